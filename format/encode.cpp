@@ -1,0 +1,116 @@
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "bitmap_header.hpp"
+#include "conversion.hpp"
+#include "header_scan.hpp"
+#include "line_buffer.hpp"
+#include "line_reader.hpp"
+#include "output_stream.hpp"
+
+namespace bitmaptext {
+namespace {
+
+constexpr std::int64_t max_row_bytes = 65535;
+// The header line is stored in the line buffer too, before its row width is known, so
+// enough of it is kept for the widest row there is, and one more to tell a longer line.
+constexpr std::size_t header_limit = 8 * max_row_bytes + 1;
+constexpr std::size_t write_size = std::size_t{1} << 17;
+
+std::string read_failure(int error) {
+  return std::string("cannot read standard input: ") + std::strerror(error);
+}
+
+std::string write_failure(int error) {
+  return std::string("cannot write standard output: ") + std::strerror(error);
+}
+
+// Checks the scanned header; an empty string when the body it announces can be written.
+std::string header_problem(header_scanner::outcome outcome, const header_scanner& scan) {
+  using outcome_t = header_scanner::outcome;
+  if (outcome == outcome_t::out_of_range) {
+    return "header number " + std::to_string(scan.found() + 1) +
+           " is outside the signed 32-bit range";
+  }
+  if (outcome == outcome_t::too_few_numbers) {
+    return "header line holds " + std::to_string(scan.found()) + " of 8 numbers";
+  }
+  const auto& values = scan.values();
+  if (values[1] < 0) return "row count " + std::to_string(values[1]) + " is negative";
+  if (values[2] < 0 || values[2] > max_row_bytes) {
+    return "row bytes " + std::to_string(values[2]) + " is outside 0 to 65535";
+  }
+  return {};
+}
+
+// Writes the same row `count` times.
+void repeat_row(output_stream& out, const std::uint8_t* row, std::size_t row_bytes,
+                std::uint64_t count) {
+  if (row_bytes == 0) return;
+  for (; count > 0 && !out.failed(); --count) out.write(row, row_bytes);
+}
+
+}  // namespace
+
+conversion_result encode_text(int in_fd, int out_fd) {
+  line_reader in(in_fd, header_limit);
+
+  line_view line;
+  if (!in.next(header_limit, line)) {
+    if (in.error() != 0) return {read_failure(in.error())};
+    return {"input is empty: there is no header line"};
+  }
+  header_scanner scan;
+  scan.feed(line.chars, line.kept);
+  // The line's start must outlive the read of its rest; it is short unless the input is odd.
+  const std::string header_start(line.chars, line.kept);
+  const std::size_t header_length = line.length;
+  if (line.rest_pending) {
+    in.skip_rest([&](const char* chars, std::size_t count) { scan.feed(chars, count); });
+    if (in.error() != 0) return {read_failure(in.error())};
+  }
+  const header_scanner::outcome outcome = scan.finish();
+  if (std::string problem = header_problem(outcome, scan); !problem.empty()) return {problem};
+
+  const auto& values = scan.values();
+  const std::int64_t clear_width = values[0];
+  const auto row_count = static_cast<std::uint64_t>(values[1]);
+  const auto row_bytes = static_cast<std::size_t>(values[2]);
+
+  output_stream out(out_fd, write_size);
+  std::uint8_t* header = reinterpret_cast<std::uint8_t*>(out.reserve(header_bytes));
+  for (std::size_t i = 0; i < header_words; ++i) write_word(values[i], header + 2 * i);
+  out.commit(header_bytes);
+
+  line_buffer buffer(row_bytes);
+  buffer.store(header_start.data(), header_length);
+  const std::size_t width = buffer.width();
+
+  std::string problem;
+  for (std::uint64_t row = 0; row < row_count && !out.failed(); ++row) {
+    buffer.clear(clear_width);
+    if (!in.next(width, line)) {
+      if (in.error() != 0) {
+        problem = read_failure(in.error());
+        break;
+      }
+      // No lines are left, so every remaining row is the buffer as the clearing leaves it.
+      repeat_row(out, buffer.row(), row_bytes, row_count - row);
+      break;
+    }
+    buffer.store(line.chars, line.length);
+    if (line.rest_pending) in.skip_rest();
+    if (in.error() != 0) {
+      problem = read_failure(in.error());
+      break;
+    }
+    out.write(buffer.row(), row_bytes);
+  }
+  in.give_back_unread();
+  if (!out.flush()) return {write_failure(out.error())};
+  return {problem};
+}
+
+}  // namespace bitmaptext

@@ -1,0 +1,37 @@
+#include "line_buffer.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pixels.hpp"
+
+namespace bitmaptext {
+
+line_buffer::line_buffer(std::size_t row_bytes) : row_(row_bytes, 0) {}
+
+void line_buffer::clear(std::int64_t clear_width) {
+  if (clear_width <= 0) return;
+  const std::size_t positions = std::min(static_cast<std::size_t>(clear_width), width());
+  std::memset(row_.data(), 0, positions / 8);
+  if (positions % 8 != 0) row_[positions / 8] &= static_cast<std::uint8_t>(0xFF >> positions % 8);
+}
+
+void line_buffer::store(const char* chars, std::size_t length) {
+  if (length >= width()) {
+    pack_bytes(chars, row_.size(), row_.data());
+    return;
+  }
+  const std::size_t whole = length / 8;
+  pack_bytes(chars, whole, row_.data());
+  // The partial byte: the line's last characters on top, then the terminating zero byte,
+  // then whatever the positions below it held.
+  const std::size_t tail = length % 8;
+  std::uint8_t bits = 0;
+  for (std::size_t k = 0; k < tail; ++k) {
+    bits = static_cast<std::uint8_t>(bits | (chars[8 * whole + k] & 1) << (7 - k));
+  }
+  const auto kept = static_cast<std::uint8_t>(0xFF >> (tail + 1));
+  row_[whole] = static_cast<std::uint8_t>(bits | (row_[whole] & kept));
+}
+
+}  // namespace bitmaptext

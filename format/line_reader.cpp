@@ -1,0 +1,73 @@
+#include "line_reader.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "output_stream.hpp"
+
+namespace bitmaptext {
+namespace {
+
+// Room for a whole limit's worth of a line plus one large read.
+constexpr std::size_t read_size = std::size_t{1} << 17;
+
+}  // namespace
+
+line_reader::line_reader(int fd, std::size_t max_limit)
+    : fd_(fd), capacity_(max_limit + read_size), buffer_(new char[capacity_]) {}
+
+bool line_reader::refill() {
+  if (begin_ > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  const long got = read_some(fd_, buffer_.get() + end_, capacity_ - end_);
+  if (got < 0) {
+    error_ = errno;
+    return false;
+  }
+  if (got == 0) at_end_ = true;
+  end_ += static_cast<std::size_t>(got);
+  return got > 0;
+}
+
+bool line_reader::next(std::size_t limit, line_view& line) {
+  for (;;) {
+    const char* start = buffer_.get() + begin_;
+    const std::size_t available = end_ - begin_;
+    if (available > 0) {
+      const void* newline = std::memchr(start, '\n', available);
+      if (newline != nullptr) {
+        const auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - start);
+        const bool longer = length > limit;
+        line = {start, longer ? limit : length, longer ? limit : length, false};
+        begin_ += longer ? limit : length + 1;
+        line.rest_pending = longer;
+        return true;
+      }
+      if (available >= limit || at_end_) {
+        const bool longer = available >= limit;
+        const std::size_t kept = longer ? limit : available;
+        line = {start, kept, kept, longer};
+        begin_ += kept;
+        return true;
+      }
+    }
+    // A line cut short by a read error is not a line.
+    if (at_end_ || error_ != 0) return false;
+    if (!refill() && (error_ != 0 || end_ == begin_)) return false;
+  }
+}
+
+void line_reader::give_back_unread() {
+  struct stat st;
+  const auto unread = static_cast<off_t>(end_ - begin_);
+  if (unread > 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+    ::lseek(fd_, -unread, SEEK_CUR);
+  }
+}
+
+}  // namespace bitmaptext

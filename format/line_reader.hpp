@@ -1,0 +1,76 @@
+// Reads lines of any length from a file descriptor through one buffer. A line comes back as
+// a view of its first characters, up to a limit the caller sets; what lies past the limit is
+// either skipped or passed to the caller piece by piece, so memory stays bounded by the limit.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+
+namespace bitmaptext {
+
+struct line_view {
+  const char* chars;
+  // min(length, limit) characters are at `chars`.
+  std::size_t kept;
+  // The line's length when it is below the limit; otherwise the limit.
+  std::size_t length;
+  // The line goes on past the limit; skip_rest() must be called before the next line.
+  bool rest_pending;
+};
+
+class line_reader {
+ public:
+  // Lines will be asked for with limits of at most max_limit.
+  line_reader(int fd, std::size_t max_limit);
+
+  // The next line, without its newline; the last line of the input may lack one. False at
+  // the end of the input or on a read error (see error()). The view lasts until the next call.
+  bool next(std::size_t limit, line_view& line);
+
+  // Moves past the rest of a line that went on past its limit, handing each piece of it to
+  // `piece(chars, count)`.
+  template <class Piece>
+  void skip_rest(Piece&& piece);
+  void skip_rest() {
+    skip_rest([](const char*, std::size_t) {});
+  }
+
+  // The errno of a failed read, or 0.
+  int error() const { return error_; }
+
+  // When the input is a regular file, moves its offset back to just after the last byte
+  // consumed, so that whatever follows can be read by the next program.
+  void give_back_unread();
+
+ private:
+  bool refill();
+
+  int fd_;
+  std::size_t capacity_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool at_end_ = false;
+  int error_ = 0;
+};
+
+template <class Piece>
+void line_reader::skip_rest(Piece&& piece) {
+  for (;;) {
+    const char* start = buffer_.get() + begin_;
+    const std::size_t available = end_ - begin_;
+    const void* newline = available ? std::memchr(start, '\n', available) : nullptr;
+    if (newline != nullptr) {
+      const auto count = static_cast<std::size_t>(static_cast<const char*>(newline) - start);
+      piece(start, count);
+      begin_ += count + 1;
+      return;
+    }
+    piece(start, available);
+    begin_ = end_;
+    if (at_end_ || error_ != 0 || !refill()) return;
+  }
+}
+
+}  // namespace bitmaptext

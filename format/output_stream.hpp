@@ -1,0 +1,40 @@
+// Buffered output to a file descriptor with every write checked. The first failure is kept,
+// later output is dropped, and the conversion asks failed() to stop early.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+namespace bitmaptext {
+
+class output_stream {
+ public:
+  output_stream(int fd, std::size_t capacity);
+
+  // Room for n more bytes, n at most the capacity; fill it, then commit what was written.
+  char* reserve(std::size_t n);
+  void commit(std::size_t n) { used_ += n; }
+  void write(const void* data, std::size_t n);
+  void put(char c) { *reserve(1) = c, commit(1); }
+  // Hands everything buffered to the system; false once any write has failed.
+  bool flush();
+
+  std::size_t capacity() const { return capacity_; }
+  bool failed() const { return error_ != 0; }
+  // The errno of the first failed write.
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  std::size_t capacity_;
+  std::size_t used_ = 0;
+  int error_ = 0;
+  std::unique_ptr<char[]> buffer_;
+};
+
+// Writes all n bytes, going on after short writes and interrupted calls; the errno, or 0.
+int write_all(int fd, const void* data, std::size_t n);
+// One read(2), repeated while a signal interrupts it: bytes read, 0 at the end, -1 on error.
+long read_some(int fd, void* buffer, std::size_t n);
+
+}  // namespace bitmaptext

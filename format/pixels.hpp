@@ -1,0 +1,33 @@
+// The pixel rules of the text picture: a body byte shown as eight characters, bit 7 first,
+// and eight characters read back by the least significant bit of each character code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace bitmaptext {
+
+inline constexpr char set_pixel = '#';
+inline constexpr char clear_pixel = '.';
+
+// Writes the eight pixel characters of one byte.
+void expand_byte(std::uint8_t byte, char* out);
+// Character k of the group becomes bit 7 - k.
+std::uint8_t pack_byte(const char* chars);
+
+// The bulk forms: count bytes to 8 x count characters and back. They pick the widest
+// implementation this processor runs; every implementation gives the same bytes.
+void expand_bytes(const std::uint8_t* in, std::size_t count, char* out);
+void pack_bytes(const char* in, std::size_t count, std::uint8_t* out);
+
+// Each implementation on its own, so that tests and benchmarks can compare them.
+struct pixel_kernels {
+  const char* name;
+  void (*expand)(const std::uint8_t* in, std::size_t count, char* out);
+  void (*pack)(const char* in, std::size_t count, std::uint8_t* out);
+};
+const pixel_kernels& portable_kernels();
+// Null where the processor (or the build) lacks the instructions.
+const pixel_kernels* avx2_kernels();
+
+}  // namespace bitmaptext

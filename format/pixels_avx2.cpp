@@ -1,0 +1,54 @@
+// 32 characters at a time. Compiled for every x86-64, but only called where the processor
+// reports AVX2; the portable kernels finish the tail of each run.
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "pixels.hpp"
+
+namespace bitmaptext {
+namespace {
+
+__attribute__((target("avx2"))) void avx2_expand(const std::uint8_t* in, std::size_t count,
+                                                 char* out) {
+  // Lane 0 shows bytes 0 and 1, lane 1 bytes 2 and 3; each byte fills eight positions.
+  const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
+                                          2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+  const __m256i bit = _mm256_set1_epi64x(0x0102040810204080LL);
+  const __m256i clear = _mm256_set1_epi8(clear_pixel);
+  const __m256i set_minus_clear = _mm256_set1_epi8(static_cast<char>(set_pixel - clear_pixel));
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    std::int32_t four;
+    std::memcpy(&four, in + i, 4);
+    const __m256i bytes = _mm256_shuffle_epi8(_mm256_set1_epi32(four), spread);
+    const __m256i is_set = _mm256_cmpeq_epi8(_mm256_and_si256(bytes, bit), bit);
+    const __m256i chars = _mm256_add_epi8(clear, _mm256_and_si256(is_set, set_minus_clear));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * i), chars);
+  }
+  portable_kernels().expand(in + i, count - i, out + 8 * i);
+}
+
+__attribute__((target("avx2"))) void avx2_pack(const char* in, std::size_t count,
+                                               std::uint8_t* out) {
+  // Reverse each group of eight so that movemask puts character 0 of a group in bit 7.
+  const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,  //
+                                           7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 8 * i));
+    const __m256i low_bit_on_top = _mm256_slli_epi64(_mm256_shuffle_epi8(chars, reverse), 7);
+    const auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(low_bit_on_top));
+    std::memcpy(out + i, &bits, 4);
+  }
+  portable_kernels().pack(in + 8 * i, count - i, out + i);
+}
+
+}  // namespace
+
+const pixel_kernels* avx2_kernels() {
+  static constexpr pixel_kernels kernels{"avx2", avx2_expand, avx2_pack};
+  return __builtin_cpu_supports("avx2") ? &kernels : nullptr;
+}
+
+}  // namespace bitmaptext
