@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -11,9 +12,11 @@
 namespace bitmaptext {
 namespace {
 
-constexpr std::size_t read_size = std::size_t{1} << 16;
+constexpr std::size_t default_read_size = std::size_t{1} << 16;
 // Each input byte becomes eight characters, so one read fills the output buffer.
-constexpr std::size_t write_size = 8 * read_size + 4096;
+constexpr std::size_t default_write_size = 8 * default_read_size + 4096;
+// The header line must fit, and the eight characters of a byte.
+constexpr std::size_t min_write_size = max_header_line;
 
 std::string read_failure(int error) {
   return std::string("cannot read standard input: ") + std::strerror(error);
@@ -37,7 +40,11 @@ void expand_into(output_stream& out, const std::uint8_t* bytes, std::size_t coun
 
 }  // namespace
 
-conversion_result decode_bitmap(int in_fd, int out_fd) {
+conversion_result decode_bitmap(int in_fd, int out_fd, io_sizes sizes) {
+  const std::size_t read_size = sizes.read ? sizes.read : default_read_size;
+  const std::size_t write_size =
+      sizes.write ? std::max(sizes.write, min_write_size) : default_write_size;
+
   std::uint8_t header_bytes_read[header_bytes];
   std::size_t have = 0;
   while (have < header_bytes) {

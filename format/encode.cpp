@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -17,7 +18,7 @@ constexpr std::int64_t max_row_bytes = 65535;
 // The header line is stored in the line buffer too, before its row width is known, so
 // enough of it is kept for the widest row there is, and one more to tell a longer line.
 constexpr std::size_t header_limit = 8 * max_row_bytes + 1;
-constexpr std::size_t write_size = std::size_t{1} << 17;
+constexpr std::size_t default_write_size = std::size_t{1} << 17;
 
 std::string read_failure(int error) {
   return std::string("cannot read standard input: ") + std::strerror(error);
@@ -54,8 +55,8 @@ void repeat_row(output_stream& out, const std::uint8_t* row, std::size_t row_byt
 
 }  // namespace
 
-conversion_result encode_text(int in_fd, int out_fd) {
-  line_reader in(in_fd, header_limit);
+conversion_result encode_text(int in_fd, int out_fd, io_sizes sizes) {
+  line_reader in(in_fd, header_limit, sizes.read);
 
   line_view line;
   if (!in.next(header_limit, line)) {
@@ -79,7 +80,7 @@ conversion_result encode_text(int in_fd, int out_fd) {
   const auto row_count = static_cast<std::uint64_t>(values[1]);
   const auto row_bytes = static_cast<std::size_t>(values[2]);
 
-  output_stream out(out_fd, write_size);
+  output_stream out(out_fd, std::max(sizes.write ? sizes.write : default_write_size, header_bytes));
   std::uint8_t* header = reinterpret_cast<std::uint8_t*>(out.reserve(header_bytes));
   for (std::size_t i = 0; i < header_words; ++i) write_word(values[i], header + 2 * i);
   out.commit(header_bytes);

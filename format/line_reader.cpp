@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "output_stream.hpp"
@@ -10,13 +11,16 @@
 namespace bitmaptext {
 namespace {
 
-// Room for a whole limit's worth of a line plus one large read.
-constexpr std::size_t read_size = std::size_t{1} << 17;
+constexpr std::size_t default_read_size = std::size_t{1} << 17;
 
 }  // namespace
 
-line_reader::line_reader(int fd, std::size_t max_limit)
-    : fd_(fd), capacity_(max_limit + read_size), buffer_(new char[capacity_]) {}
+// Room for a whole limit's worth of a line plus one read.
+line_reader::line_reader(int fd, std::size_t max_limit, std::size_t read_size)
+    : fd_(fd),
+      read_size_(read_size ? read_size : default_read_size),
+      capacity_(max_limit + read_size_),
+      buffer_(new char[capacity_]) {}
 
 bool line_reader::refill() {
   if (begin_ > 0) {
@@ -24,7 +28,7 @@ bool line_reader::refill() {
     end_ -= begin_;
     begin_ = 0;
   }
-  const long got = read_some(fd_, buffer_.get() + end_, capacity_ - end_);
+  const long got = read_some(fd_, buffer_.get() + end_, std::min(read_size_, capacity_ - end_));
   if (got < 0) {
     error_ = errno;
     return false;

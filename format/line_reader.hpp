@@ -21,8 +21,9 @@ struct line_view {
 
 class line_reader {
  public:
-  // Lines will be asked for with limits of at most max_limit.
-  line_reader(int fd, std::size_t max_limit);
+  // Lines will be asked for with limits of at most max_limit; each read asks for at least
+  // read_size bytes (zero for the usual size).
+  line_reader(int fd, std::size_t max_limit, std::size_t read_size = 0);
 
   // The next line, without its newline; the last line of the input may lack one. False at
   // the end of the input or on a read error (see error()). The view lasts until the next call.
@@ -47,6 +48,7 @@ class line_reader {
   bool refill();
 
   int fd_;
+  std::size_t read_size_;
   std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;

@@ -1,0 +1,51 @@
+// Runs a built program as a user would: bytes on standard input, then its standard output,
+// standard error and how it ended.
+#pragma once
+
+#include <string>
+
+namespace e2e {
+
+enum class input_kind { file, pipe };
+
+struct run_options {
+  input_kind input = input_kind::file;
+  // Standard input opened from this path instead of the given bytes (a directory, say).
+  const char* input_path = nullptr;
+  // Standard output opened on this path (such as /dev/full) instead of being captured.
+  const char* output_path = nullptr;
+  bool close_output = false;
+};
+
+struct run_result {
+  std::string out;
+  std::string err;
+  int status = -1;  // the exit status, or -1 when a signal ended the program
+  int signal = 0;
+};
+
+run_result run(const std::string& program, const std::string& input, const run_options& = {});
+
+// Paths of the programs under test.
+const std::string& bitmap2txt();
+const std::string& txt2bitmap();
+
+// A file that disappears with the object.
+class temp_file {
+ public:
+  explicit temp_file(const std::string& contents = "");
+  ~temp_file();
+  temp_file(const temp_file&) = delete;
+  temp_file& operator=(const temp_file&) = delete;
+  const std::string& path() const { return path_; }
+  std::string contents() const;
+
+ private:
+  std::string path_;
+};
+
+// Bytes written as hexadecimal pairs, spaces allowed: "00 10 A5".
+std::string from_hex(const std::string& hex);
+std::string to_hex(const std::string& bytes);
+
+}  // namespace e2e

@@ -1,0 +1,18 @@
+// Plain byte-at-a-time forms of both conversions, written straight from the format rules
+// with a line buffer that really has no end. The fast library code is checked against them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace reference {
+
+struct outcome {
+  std::string output;
+  bool ok;
+};
+
+outcome decode(std::string_view stream);
+outcome encode(std::string_view text);
+
+}  // namespace reference

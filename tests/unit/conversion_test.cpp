@@ -1,0 +1,71 @@
+// The conversions against their plain forms on random inputs, with buffers small enough that
+// rows, lines and header lines break across reads and writes in every way.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "in_process.hpp"
+
+namespace {
+
+std::string word(unsigned value) {
+  return {static_cast<char>(value >> 8 & 0xFF), static_cast<char>(value & 0xFF)};
+}
+
+bitmaptext::io_sizes small_sizes(std::mt19937& random) {
+  return {1 + random() % 40, 1 + random() % 100};
+}
+
+TEST(Conversion, DecodeMatchesPlainForm) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 3000; ++round) {
+    const unsigned row_count = random() % 6, row_bytes = random() % 9;
+    std::string stream = word(random() & 0xFFFF) + word(row_count) + word(row_bytes);
+    for (int i = 0; i < 5; ++i) stream += word(random() & 0xFFFF);
+    const std::size_t body = row_count * row_bytes + random() % 4;
+    for (std::size_t i = 0; i < body; ++i) stream += static_cast<char>(random());
+    // Cut anywhere, the header included.
+    if (random() % 3 == 0) stream.resize(random() % (stream.size() + 1));
+    const auto expected = reference::decode(stream);
+    for (const auto sizes : {bitmaptext::io_sizes{}, small_sizes(random)}) {
+      const auto actual = reference::decode_in_process(stream, sizes);
+      ASSERT_EQ(actual.output, expected.output) << "round " << round;
+      ASSERT_EQ(actual.ok, expected.ok) << "round " << round;
+    }
+  }
+}
+
+std::string random_line(std::mt19937& random, std::size_t most) {
+  std::string line(random() % (most + 1), '\0');
+  for (auto& c : line) c = "#.#.10 *\r\t"[random() % 10];
+  return line;
+}
+
+TEST(Conversion, EncodeMatchesPlainForm) {
+  std::mt19937 random(9);
+  for (int round = 0; round < 3000; ++round) {
+    const long row_bytes = random() % 6;
+    const long width = 8 * row_bytes;
+    const long row_count = random() % 6;
+    std::string text = std::string(random() % 3, ' ') + std::to_string(random() % 60 - 10) + " " +
+                       std::to_string(row_count) + " " + std::to_string(row_bytes);
+    for (int i = 0; i < 5; ++i)
+      text += " " + std::to_string(static_cast<int>(random() % 200) - 100);
+    text += random_line(random, 20);
+    const long lines = static_cast<long>(random() % 8);
+    for (long i = 0; i < lines; ++i) {
+      text += '\n';
+      text += random_line(random, static_cast<std::size_t>(width + 10));
+    }
+    if (random() % 2) text += '\n';
+    const auto expected = reference::encode(text);
+    for (const auto sizes : {bitmaptext::io_sizes{}, small_sizes(random)}) {
+      const auto actual = reference::encode_in_process(text, sizes);
+      ASSERT_EQ(actual.output, expected.output) << "round " << round << ": " << text;
+      ASSERT_EQ(actual.ok, expected.ok) << "round " << round << ": " << text;
+    }
+  }
+}
+
+}  // namespace
