@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bitmap_header.hpp"
 #include "conversion.hpp"
@@ -10,6 +11,7 @@
 #include "line_buffer.hpp"
 #include "line_reader.hpp"
 #include "output_stream.hpp"
+#include "pixels.hpp"
 
 namespace bitmaptext {
 namespace {
@@ -46,11 +48,17 @@ std::string header_problem(header_scanner::outcome outcome, const header_scanner
   return {};
 }
 
-// Writes the same row `count` times.
+// Writes the same row `count` times, many rows to a write, so that the cost follows the
+// output however many rows are announced.
 void repeat_row(output_stream& out, const std::uint8_t* row, std::size_t row_bytes,
                 std::uint64_t count) {
-  if (row_bytes == 0) return;
-  for (; count > 0 && !out.failed(); --count) out.write(row, row_bytes);
+  if (row_bytes == 0 || count == 0) return;
+  const std::uint64_t per_block = std::min<std::uint64_t>(count, out.capacity() / row_bytes + 1);
+  std::vector<std::uint8_t> block(per_block * row_bytes);
+  for (std::size_t i = 0; i < block.size(); i += row_bytes) std::memcpy(&block[i], row, row_bytes);
+  for (; count >= per_block && !out.failed(); count -= per_block)
+    out.write(block.data(), block.size());
+  if (count > 0) out.write(block.data(), count * row_bytes);
 }
 
 }  // namespace
@@ -91,6 +99,17 @@ conversion_result encode_text(int in_fd, int out_fd, io_sizes sizes) {
 
   std::string problem;
   for (std::uint64_t row = 0; row < row_count && !out.failed(); ++row) {
+    // The usual row line has exactly the row's width: when the read buffer holds it whole, it
+    // is packed straight from there into the output, checked for newlines on the way.
+    if (in.buffered_size() > width && in.buffered()[width] == '\n') {
+      auto* packed = reinterpret_cast<std::uint8_t*>(out.reserve(row_bytes));
+      if (pack_bytes_no_newline(in.buffered(), row_bytes, packed)) {
+        in.consume(width + 1);
+        buffer.assign(packed);
+        out.commit(row_bytes);
+        continue;
+      }
+    }
     buffer.clear(clear_width);
     if (!in.next(width, line)) {
       if (in.error() != 0) {

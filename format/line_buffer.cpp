@@ -16,6 +16,10 @@ void line_buffer::clear(std::int64_t clear_width) {
   if (positions % 8 != 0) row_[positions / 8] &= static_cast<std::uint8_t>(0xFF >> positions % 8);
 }
 
+void line_buffer::assign(const std::uint8_t* row) {
+  std::memcpy(row_.data(), row, row_.size());
+}
+
 void line_buffer::store(const char* chars, std::size_t length) {
   if (length >= width()) {
     pack_bytes(chars, row_.size(), row_.data());

@@ -21,6 +21,9 @@ class line_buffer {
   // Stores a line of `length` characters; `chars` must hold min(length, width()) of them.
   void store(const char* chars, std::size_t length);
 
+  // Takes a whole packed row, as a line of at least width() characters leaves it.
+  void assign(const std::uint8_t* row);
+
   std::size_t width() const { return 8 * row_.size(); }
   // The row that the buffer packs to, row_bytes bytes.
   const std::uint8_t* row() const { return row_.data(); }

@@ -11,7 +11,7 @@
 namespace bitmaptext {
 namespace {
 
-constexpr std::size_t default_read_size = std::size_t{1} << 17;
+constexpr std::size_t default_read_size = std::size_t{1} << 19;
 
 }  // namespace
 
@@ -23,7 +23,8 @@ line_reader::line_reader(int fd, std::size_t max_limit, std::size_t read_size)
       buffer_(new char[capacity_]) {}
 
 bool line_reader::refill() {
-  if (begin_ > 0) {
+  // Moving the unconsumed part to the front costs a copy, so it waits until a read would not fit.
+  if (capacity_ - end_ < read_size_) {
     std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;

@@ -37,6 +37,12 @@ class line_reader {
     skip_rest([](const char*, std::size_t) {});
   }
 
+  // What has been read and not yet consumed, for callers that can take a line straight from
+  // the buffer; consume() then moves past what they took.
+  const char* buffered() const { return buffer_.get() + begin_; }
+  std::size_t buffered_size() const { return end_ - begin_; }
+  void consume(std::size_t n) { begin_ += n; }
+
   // The errno of a failed read, or 0.
   int error() const { return error_; }
 

@@ -42,6 +42,20 @@ void portable_pack(const char* in, std::size_t count, std::uint8_t* out) {
   }
 }
 
+bool portable_pack_no_newline(const char* in, std::size_t count, std::uint8_t* out) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  std::uint64_t newline_seen = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint64_t chars;
+    std::memcpy(&chars, in + 8 * i, 8);
+    out[i] = gather_low_bits(chars);
+    // The classic test for a zero byte, applied to the characters with newlines made zero.
+    const std::uint64_t x = chars ^ (ones * '\n');
+    newline_seen |= (x - ones) & ~x & (ones << 7);
+  }
+  return newline_seen == 0;
+}
+
 }  // namespace
 
 void expand_byte(std::uint8_t byte, char* out) {
@@ -55,7 +69,8 @@ std::uint8_t pack_byte(const char* chars) {
 }
 
 const pixel_kernels& portable_kernels() {
-  static constexpr pixel_kernels kernels{"portable", portable_expand, portable_pack};
+  static constexpr pixel_kernels kernels{"portable", portable_expand, portable_pack,
+                                         portable_pack_no_newline};
   return kernels;
 }
 

@@ -19,12 +19,16 @@ std::uint8_t pack_byte(const char* chars);
 // implementation this processor runs; every implementation gives the same bytes.
 void expand_bytes(const std::uint8_t* in, std::size_t count, char* out);
 void pack_bytes(const char* in, std::size_t count, std::uint8_t* out);
+// pack_bytes that also tells whether the 8 x count characters were free of newlines, so that a
+// row line can be packed and checked for its length in one pass.
+bool pack_bytes_no_newline(const char* in, std::size_t count, std::uint8_t* out);
 
 // Each implementation on its own, so that tests and benchmarks can compare them.
 struct pixel_kernels {
   const char* name;
   void (*expand)(const std::uint8_t* in, std::size_t count, char* out);
   void (*pack)(const char* in, std::size_t count, std::uint8_t* out);
+  bool (*pack_no_newline)(const char* in, std::size_t count, std::uint8_t* out);
 };
 const pixel_kernels& portable_kernels();
 // Null where the processor (or the build) lacks the instructions.

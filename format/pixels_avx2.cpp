@@ -44,10 +44,30 @@ __attribute__((target("avx2"))) void avx2_pack(const char* in, std::size_t count
   portable_kernels().pack(in + 8 * i, count - i, out + i);
 }
 
+__attribute__((target("avx2"))) bool avx2_pack_no_newline(const char* in, std::size_t count,
+                                                          std::uint8_t* out) {
+  const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,  //
+                                           7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+  const __m256i newline = _mm256_set1_epi8('\n');
+  __m256i newline_seen = _mm256_setzero_si256();
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 8 * i));
+    newline_seen = _mm256_or_si256(newline_seen, _mm256_cmpeq_epi8(chars, newline));
+    const __m256i low_bit_on_top = _mm256_slli_epi64(_mm256_shuffle_epi8(chars, reverse), 7);
+    const auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(low_bit_on_top));
+    std::memcpy(out + i, &bits, 4);
+  }
+  const bool tail_clean = portable_kernels().pack_no_newline(in + 8 * i, count - i, out + i);
+  return tail_clean && _mm256_testz_si256(newline_seen, newline_seen);
+}
+
 }  // namespace
 
 const pixel_kernels* avx2_kernels() {
-  static constexpr pixel_kernels kernels{"avx2", avx2_expand, avx2_pack};
+  static constexpr pixel_kernels kernels{"avx2", avx2_expand, avx2_pack, avx2_pack_no_newline};
+  // Initialised here too, since this may run before the C library has looked at the processor.
+  __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") ? &kernels : nullptr;
 }
 

@@ -18,4 +18,8 @@ void pack_bytes(const char* in, std::size_t count, std::uint8_t* out) {
   best_kernels().pack(in, count, out);
 }
 
+bool pack_bytes_no_newline(const char* in, std::size_t count, std::uint8_t* out) {
+  return best_kernels().pack_no_newline(in, count, out);
+}
+
 }  // namespace bitmaptext

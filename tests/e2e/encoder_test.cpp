@@ -38,6 +38,8 @@ const encoder_case cases[] = {
      "00 08 00 01 00 01 00 00 00 00 00 00 00 00 00 00 FE", 0, ""},
     {"header without newline", "8 2 1 0 0 0 0 0",
      "00 08 00 02 00 01 00 00 00 00 00 00 00 00 00 00 00 00", 0, ""},
+    {"a short line that ends where a full one would", "8 2 1 0 0 0 0 0\n###\n####\n",
+     "00 08 00 02 00 01 00 00 00 00 00 00 00 00 00 00 E0 F0", 0, ""},
     {"row lines past the row count are not read", "8 1 1 0 0 0 0 0\n#\nnot a row\n",
      "00 08 00 01 00 01 00 00 00 00 00 00 00 00 00 00 80", 0, ""},
     {"negative clear width clears nothing", "-3 2 1 0 0 0 0 0\n########\n#\n",

@@ -61,6 +61,19 @@ TEST_P(Kernels, MatchTheOneByteRules) {
         ASSERT_EQ(packed[i], pack_byte(text.data() + offset + 8 * i)) << kernels->name;
       }
       ASSERT_EQ(packed[count], 0xAA) << kernels->name << " wrote past its output";
+
+      // The checked form packs the same bytes and sees a newline wherever one lies.
+      std::vector<std::uint8_t> checked(count + 1, 0xAA);
+      ASSERT_TRUE(kernels->pack_no_newline(text.data() + offset, count, checked.data()) ==
+                  (text.find('\n', offset) == std::string::npos))
+          << kernels->name << " count " << count;
+      ASSERT_EQ(checked, packed) << kernels->name;
+      if (count > 0) {
+        std::string with_newline = text;
+        with_newline[offset + random() % (8 * count)] = '\n';
+        ASSERT_FALSE(kernels->pack_no_newline(with_newline.data() + offset, count, checked.data()))
+            << kernels->name << " count " << count;
+      }
     }
   }
 }
