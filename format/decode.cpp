@@ -67,11 +67,19 @@ conversion_result decode_bitmap(int in_fd, int out_fd, io_sizes sizes) {
     // Nothing is read for rows without bytes: every announced row is an empty line.
     for (std::size_t row = 0; row < row_count; ++row) out.put('\n');
   } else {
-    std::unique_ptr<std::uint8_t[]> input(new std::uint8_t[read_size]);
+    // The system copies file data fastest to an address with the file offset's place in its
+    // cache line.
+    constexpr std::size_t copy_alignment = 64;
+    std::unique_ptr<std::uint8_t[]> storage(new std::uint8_t[read_size + 2 * copy_alignment]);
+    std::uint8_t* const aligned =
+        storage.get() +
+        (copy_alignment - reinterpret_cast<std::uintptr_t>(storage.get()) % copy_alignment);
+    std::size_t offset = header_bytes;
     std::size_t remaining = row_count * row_bytes;  // never read past the last row
     std::size_t column = 0;                         // bytes of the current row seen so far
     while (remaining > 0 && !out.failed()) {
-      const long got = read_some(in_fd, input.get(), remaining < read_size ? remaining : read_size);
+      std::uint8_t* const input = aligned + offset % copy_alignment;
+      const long got = read_some(in_fd, input, remaining < read_size ? remaining : read_size);
       if (got < 0) {
         problem = read_failure(errno);
         break;
@@ -85,7 +93,8 @@ conversion_result decode_bitmap(int in_fd, int out_fd, io_sizes sizes) {
         break;
       }
       remaining -= static_cast<std::size_t>(got);
-      const std::uint8_t* p = input.get();
+      offset += static_cast<std::size_t>(got);
+      const std::uint8_t* p = input;
       std::size_t left = static_cast<std::size_t>(got);
       while (left > 0) {
         const std::size_t part = left < row_bytes - column ? left : row_bytes - column;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "output_stream.hpp"
 
@@ -12,6 +13,9 @@ namespace bitmaptext {
 namespace {
 
 constexpr std::size_t default_read_size = std::size_t{1} << 19;
+// The system copies file data much faster when the destination has the file offset's place
+// within a cache line, so reads land at such addresses.
+constexpr std::size_t copy_alignment = 64;
 
 }  // namespace
 
@@ -19,29 +23,34 @@ constexpr std::size_t default_read_size = std::size_t{1} << 19;
 line_reader::line_reader(int fd, std::size_t max_limit, std::size_t read_size)
     : fd_(fd),
       read_size_(read_size ? read_size : default_read_size),
-      capacity_(max_limit + read_size_),
-      buffer_(new char[capacity_]) {}
+      capacity_(max_limit + read_size_ + copy_alignment),
+      storage_(new char[capacity_ + copy_alignment]),
+      buffer_(storage_.get() + (copy_alignment - reinterpret_cast<std::uintptr_t>(storage_.get()) %
+                                                     copy_alignment)) {}
 
 bool line_reader::refill() {
   // Moving the unconsumed part to the front costs a copy, so it waits until a read would not fit.
   if (capacity_ - end_ < read_size_) {
-    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
+    const std::size_t available = end_ - begin_;
+    const std::size_t front = (total_read_ - available) % copy_alignment;
+    std::memmove(buffer_ + front, buffer_ + begin_, available);
+    begin_ = front;
+    end_ = front + available;
   }
-  const long got = read_some(fd_, buffer_.get() + end_, std::min(read_size_, capacity_ - end_));
+  const long got = read_some(fd_, buffer_ + end_, std::min(read_size_, capacity_ - end_));
   if (got < 0) {
     error_ = errno;
     return false;
   }
   if (got == 0) at_end_ = true;
   end_ += static_cast<std::size_t>(got);
+  total_read_ += static_cast<std::size_t>(got);
   return got > 0;
 }
 
 bool line_reader::next(std::size_t limit, line_view& line) {
   for (;;) {
-    const char* start = buffer_.get() + begin_;
+    const char* start = buffer_ + begin_;
     const std::size_t available = end_ - begin_;
     if (available > 0) {
       const void* newline = std::memchr(start, '\n', available);

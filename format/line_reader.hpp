@@ -39,7 +39,7 @@ class line_reader {
 
   // What has been read and not yet consumed, for callers that can take a line straight from
   // the buffer; consume() then moves past what they took.
-  const char* buffered() const { return buffer_.get() + begin_; }
+  const char* buffered() const { return buffer_ + begin_; }
   std::size_t buffered_size() const { return end_ - begin_; }
   void consume(std::size_t n) { begin_ += n; }
 
@@ -56,7 +56,9 @@ class line_reader {
   int fd_;
   std::size_t read_size_;
   std::size_t capacity_;
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> storage_;
+  char* buffer_;  // within storage_, aligned for fast copies
+  std::size_t total_read_ = 0;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool at_end_ = false;
@@ -66,7 +68,7 @@ class line_reader {
 template <class Piece>
 void line_reader::skip_rest(Piece&& piece) {
   for (;;) {
-    const char* start = buffer_.get() + begin_;
+    const char* start = buffer_ + begin_;
     const std::size_t available = end_ - begin_;
     const void* newline = available ? std::memchr(start, '\n', available) : nullptr;
     if (newline != nullptr) {

@@ -11,20 +11,30 @@ namespace {
 
 __attribute__((target("avx2"))) void avx2_expand(const std::uint8_t* in, std::size_t count,
                                                  char* out) {
-  // Lane 0 shows bytes 0 and 1, lane 1 bytes 2 and 3; each byte fills eight positions.
-  const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
-                                          2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+  // Lane 0 shows bytes 0 and 1, lane 1 bytes 2 and 3; each byte fills eight positions, and
+  // the second vector does the same for bytes 4 to 7.
+  const __m256i spread_low = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
+                                              2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+  const __m256i spread_high = _mm256_add_epi8(spread_low, _mm256_set1_epi8(4));
   const __m256i bit = _mm256_set1_epi64x(0x0102040810204080LL);
-  const __m256i clear = _mm256_set1_epi8(clear_pixel);
-  const __m256i set_minus_clear = _mm256_set1_epi8(static_cast<char>(set_pixel - clear_pixel));
+  // A bit that is set leaves a non-zero byte; min with 1 makes it 1, which then picks "#".
+  const __m256i one = _mm256_set1_epi8(1);
+  const __m256i chars =
+      _mm256_setr_epi8(clear_pixel, set_pixel, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                       clear_pixel, set_pixel, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   std::size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    std::int32_t four;
-    std::memcpy(&four, in + i, 4);
-    const __m256i bytes = _mm256_shuffle_epi8(_mm256_set1_epi32(four), spread);
-    const __m256i is_set = _mm256_cmpeq_epi8(_mm256_and_si256(bytes, bit), bit);
-    const __m256i chars = _mm256_add_epi8(clear, _mm256_and_si256(is_set, set_minus_clear));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * i), chars);
+  for (; i + 8 <= count; i += 8) {
+    std::int64_t eight;
+    std::memcpy(&eight, in + i, 8);
+    const __m256i bytes = _mm256_set1_epi64x(eight);
+    const __m256i low = _mm256_shuffle_epi8(bytes, spread_low);
+    const __m256i high = _mm256_shuffle_epi8(bytes, spread_high);
+    const __m256i low_set = _mm256_min_epu8(_mm256_and_si256(low, bit), one);
+    const __m256i high_set = _mm256_min_epu8(_mm256_and_si256(high, bit), one);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * i),
+                        _mm256_shuffle_epi8(chars, low_set));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * i + 32),
+                        _mm256_shuffle_epi8(chars, high_set));
   }
   portable_kernels().expand(in + i, count - i, out + 8 * i);
 }

@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Times bitmap2txt and txt2bitmap beside general tools that do a similar job, in one run.
+
+usage: throughput.py BITMAP2TXT TXT2BITMAP [WORK_DIR]
+
+Makes a random picture of 8192 rows of 8192 bytes (64 MiB packed, 512 MiB as text), a smaller
+one of 1024 rows for the slow netpbm peers, and one with 65535 bytes a row. Every command reads
+a file and writes to /dev/null. hyperfine gives the wall-clock table; the ratios are of median
+CPU time (user + system), from runs of all commands interleaved; GNU time gives peak memory.
+Needs hyperfine, netpbm, coreutils' basenc and GNU time (/usr/bin/time)."""
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+ROWS, ROW_BYTES, SMALL_ROWS = 8192, 8192, 1024
+WIDE_ROWS, WIDE_BYTES = 64, 65535
+
+
+def header(clear_width, row_count, row_bytes):
+    return b"".join(w.to_bytes(2, "big") for w in (clear_width, row_count, row_bytes, 0, 0, 0, 0, 0))
+
+
+def make_inputs(b2t, work):
+    def path(name):
+        return os.path.join(work, name)
+
+    if os.path.exists(path("ready")):
+        return path
+    body = os.urandom(ROWS * ROW_BYTES)
+    small_body = body[: SMALL_ROWS * ROW_BYTES]
+    files = {
+        "big.bin": header(65535, ROWS, ROW_BYTES) + body,
+        "small.bin": header(65535, SMALL_ROWS, ROW_BYTES) + small_body,
+        "wide.bin": header(65535, WIDE_ROWS, WIDE_BYTES) + os.urandom(WIDE_ROWS * WIDE_BYTES),
+        "small.pbm": b"P4\n%d %d\n" % (8 * ROW_BYTES, SMALL_ROWS) + small_body,
+        "no-body.txt": b"0 2147483647 0 0 0 0 0 0\n",
+    }
+    for name, data in files.items():
+        with open(path(name), "wb") as f:
+            f.write(data)
+    for name in ("big", "small", "wide"):
+        sh(f"{b2t} < {path(name + '.bin')} > {path(name + '.txt')}")
+    sh(f"basenc --base2msbf -w0 < {path('big.bin')} > {path('big.base2')}")
+    sh(f"pnmtoplainpnm < {path('small.pbm')} > {path('small.plain.pbm')}")
+    open(path("ready"), "w").close()
+    return path
+
+
+def sh(command):
+    subprocess.run(["/bin/sh", "-c", command], check=True)
+
+
+def cpu_seconds(command):
+    proc = subprocess.Popen(["/bin/sh", "-c", "exec " + command], stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(proc.pid, 0)
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"throughput: command failed: {command}")
+    return usage.ru_utime + usage.ru_stime
+
+
+def peak_kib(command):
+    out = subprocess.run(
+        ["/usr/bin/time", "-f", "%M", "/bin/sh", "-c", "exec " + command + " > /dev/null"],
+        check=True, stderr=subprocess.PIPE, text=True).stderr
+    return int(out.strip().splitlines()[-1])
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    b2t, t2b = (os.path.abspath(p) for p in sys.argv[1:3])
+    work = sys.argv[3] if len(sys.argv) > 3 else tempfile.mkdtemp(prefix="bitmaptext-bench-")
+    os.makedirs(work, exist_ok=True)
+    for tool in ("hyperfine", "basenc", "pnmtoplainpnm", "pamtopnm", "/usr/bin/time"):
+        if shutil.which(tool) is None:
+            sys.exit(f"throughput: {tool} is missing (Debian packages hyperfine, netpbm, time)")
+    path = make_inputs(b2t, work)
+
+    commands = {
+        "bitmap2txt": f"{b2t} < {path('big.bin')}",
+        "basenc --base2msbf -w0": f"basenc --base2msbf -w0 < {path('big.bin')}",
+        "cat (text picture)": f"cat {path('big.txt')}",
+        "txt2bitmap": f"{t2b} < {path('big.txt')}",
+        "basenc -d --base2msbf": f"basenc -d --base2msbf < {path('big.base2')}",
+        "bitmap2txt (1024 rows)": f"{b2t} < {path('small.bin')}",
+        "pnmtoplainpnm (1024 rows)": f"pnmtoplainpnm < {path('small.pbm')}",
+        "txt2bitmap (1024 rows)": f"{t2b} < {path('small.txt')}",
+        "pamtopnm (1024 rows)": f"pamtopnm < {path('small.plain.pbm')}",
+        "txt2bitmap (no body, 2147483647 rows)": f"{t2b} < {path('no-body.txt')}",
+    }
+    runs = int(os.environ.get("RUNS", "10"))
+    report = os.path.join(work, "hyperfine.json")
+    subprocess.run(["hyperfine", "--style", "basic", "--warmup", "2", "--runs", str(runs),
+                    "--export-json", report] + [arg for name, command in commands.items()
+                                                for arg in ("-n", name, command)], check=True)
+    wall = {r["command"]: r for r in json.load(open(report))["results"]}
+
+    cpu = {name: [] for name in commands}
+    for _ in range(runs):
+        for name, command in commands.items():
+            cpu[name].append(cpu_seconds(command))
+    median_cpu = {name: statistics.median(samples) for name, samples in cpu.items()}
+
+    print("\n| command | wall median (ms) | CPU median (ms) |")
+    print("|---|---:|---:|")
+    for name in commands:
+        print(f"| {name} | {1000 * wall[name]['median']:.1f} | {1000 * median_cpu[name]:.1f} |")
+
+    goals = [
+        ("bitmap2txt / basenc --base2msbf", "bitmap2txt", "basenc --base2msbf -w0", 0.10),
+        ("bitmap2txt / cat of its output", "bitmap2txt", "cat (text picture)", 0.8),
+        ("bitmap2txt / pnmtoplainpnm", "bitmap2txt (1024 rows)", "pnmtoplainpnm (1024 rows)", 0.003),
+        ("txt2bitmap / basenc -d --base2msbf", "txt2bitmap", "basenc -d --base2msbf", 0.10),
+        ("txt2bitmap / cat of its input", "txt2bitmap", "cat (text picture)", 1.5),
+        ("txt2bitmap / pamtopnm", "txt2bitmap (1024 rows)", "pamtopnm (1024 rows)", 0.02),
+    ]
+    met = True
+    print("\n| ratio of median CPU time | measured | goal |")
+    print("|---|---:|---:|")
+    for label, ours, peer, goal in goals:
+        ratio = median_cpu[ours] / median_cpu[peer]
+        met &= ratio <= goal
+        print(f"| {label} | {ratio:.4f} | {goal} |{'' if ratio <= goal else ' missed'}")
+    no_body = wall["txt2bitmap (no body, 2147483647 rows)"]["median"]
+    met &= no_body < 1
+    print(f"| txt2bitmap on `0 2147483647 0 0 0 0 0 0`, wall (s) | {no_body:.4f} | < 1 |")
+
+    print("\n| peak resident memory (KiB) | bitmap2txt | txt2bitmap |")
+    print("|---|---:|---:|")
+    for name, label in (("small", f"{SMALL_ROWS} rows of {ROW_BYTES} bytes"),
+                        ("big", f"{ROWS} rows of {ROW_BYTES} bytes"),
+                        ("wide", f"{WIDE_ROWS} rows of {WIDE_BYTES} bytes")):
+        kib = (peak_kib(f"{b2t} < {path(name + '.bin')}"), peak_kib(f"{t2b} < {path(name + '.txt')}"))
+        met &= max(kib) <= 4096
+        print(f"| {label} | {kib[0]} | {kib[1]} |")
+    print("\nevery goal met" if met else "\nsome goal missed")
+
+
+if __name__ == "__main__":
+    main()
