@@ -10,14 +10,14 @@ namespace bitmaptext {
 line_buffer::line_buffer(std::size_t row_bytes) : row_(row_bytes, 0) {}
 
 void line_buffer::clear(std::int64_t clear_width) {
-  if (clear_width <= 0) return;
+  if (clear_width <= 0 || row_.empty()) return;
   const std::size_t positions = std::min(static_cast<std::size_t>(clear_width), width());
   std::memset(row_.data(), 0, positions / 8);
   if (positions % 8 != 0) row_[positions / 8] &= static_cast<std::uint8_t>(0xFF >> positions % 8);
 }
 
 void line_buffer::assign(const std::uint8_t* row) {
-  std::memcpy(row_.data(), row, row_.size());
+  if (!row_.empty()) std::memcpy(row_.data(), row, row_.size());
 }
 
 void line_buffer::store(const char* chars, std::size_t length) {

@@ -29,8 +29,10 @@ line_reader::line_reader(int fd, std::size_t max_limit, std::size_t read_size)
                                                      copy_alignment)) {}
 
 bool line_reader::refill() {
-  // Moving the unconsumed part to the front costs a copy, so it waits until a read would not fit.
-  if (capacity_ - end_ < read_size_) {
+  // Moving the unconsumed part to the front costs a copy, so it waits until that part is no
+  // longer than what was consumed before it (or a read would not fit): the buffer then stays
+  // near one read's size, and warm in the cache.
+  if (capacity_ - end_ < read_size_ || begin_ >= end_ - begin_) {
     const std::size_t available = end_ - begin_;
     const std::size_t front = (total_read_ - available) % copy_alignment;
     std::memmove(buffer_ + front, buffer_ + begin_, available);

@@ -1,0 +1,13 @@
+// Arbitrary text through the encoder, beside the plain form with a line buffer without end.
+#include "fuzz_input.hpp"
+#include "in_process.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const bitmaptext::io_sizes sizes = fuzz::sizes_from(data[0]);
+  const std::string_view text = fuzz::as_text(data + 1, size - 1);
+  if (reference::encoded_size_bound(text) > fuzz::output_limit) return 0;
+  fuzz::require_same("packed stream", reference::encode(text),
+                     reference::encode_in_process(text, sizes));
+  return 0;
+}

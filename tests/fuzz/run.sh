@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang++ and runs each for a bounded time, all at once, starting
+# from the committed seeds (new inputs go to a scratch corpus, not into the repo).
+# usage: tests/fuzz/run.sh [SECONDS_EACH]   (default 60)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+seconds=${1:-60}
+build=build-fuzz
+
+CXX=clang++ cmake -S . -B "$build" -DBITMAPTEXT_FUZZ=ON -DBITMAPTEXT_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake --build "$build" -j"$(nproc)" > /dev/null
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+pids=()
+for target in decode encode round_trip; do
+  mkdir -p "$scratch/$target"
+  "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$scratch/$target-" "$scratch/$target" "tests/fuzz/corpus/$target" \
+    > "$scratch/$target.log" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for i in 0 1 2; do
+  target=$(echo decode encode round_trip | cut -d' ' -f$((i + 1)))
+  if wait "${pids[$i]}"; then
+    echo "fuzz_$target: $(grep -o 'stat::number_of_executed_units: [0-9]*' "$scratch/$target.log" | cut -d' ' -f2) runs in ${seconds}s, nothing found"
+  else
+    failed=1
+    echo "fuzz_$target FAILED:"
+    tail -40 "$scratch/$target.log"
+    for crash in "$scratch/$target"-*; do
+      [ -f "$crash" ] && { echo "input ($crash):"; od -A d -t x1 "$crash" | head -20; }
+    done
+  fi
+done
+exit $failed
