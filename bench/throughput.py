@@ -3,8 +3,9 @@
 
 usage: throughput.py BITMAP2TXT TXT2BITMAP [WORK_DIR]
 
-Makes a random picture of 8192 rows of 8192 bytes (64 MiB packed, 512 MiB as text), a smaller
-one of 1024 rows for the slow netpbm peers, and one with 65535 bytes a row. Every command reads
+Makes a random picture of 8192 rows of 8192 bytes (64 MiB packed, 512 MiB as text), the same
+as raw and plain PBM for netpbm, a picture of its first 1024 rows for the very slow
+pnmtoplainpnm, and one with 65535 bytes a row for peak memory. Every command reads
 a file and writes to /dev/null. hyperfine gives the wall-clock table; the ratios are of median
 CPU time (user + system), from runs of all commands interleaved; GNU time gives peak memory.
 Needs hyperfine, netpbm, coreutils' basenc and GNU time (/usr/bin/time)."""
@@ -37,6 +38,7 @@ def make_inputs(b2t, work):
         "small.bin": header(65535, SMALL_ROWS, ROW_BYTES) + small_body,
         "wide.bin": header(65535, WIDE_ROWS, WIDE_BYTES) + os.urandom(WIDE_ROWS * WIDE_BYTES),
         "small.pbm": b"P4\n%d %d\n" % (8 * ROW_BYTES, SMALL_ROWS) + small_body,
+        "big.pbm": b"P4\n%d %d\n" % (8 * ROW_BYTES, ROWS) + body,
         "no-body.txt": b"0 2147483647 0 0 0 0 0 0\n",
     }
     for name, data in files.items():
@@ -45,7 +47,7 @@ def make_inputs(b2t, work):
     for name in ("big", "small", "wide"):
         sh(f"{b2t} < {path(name + '.bin')} > {path(name + '.txt')}")
     sh(f"basenc --base2msbf -w0 < {path('big.bin')} > {path('big.base2')}")
-    sh(f"pnmtoplainpnm < {path('small.pbm')} > {path('small.plain.pbm')}")
+    sh(f"pnmtoplainpnm < {path('big.pbm')} > {path('big.plain.pbm')}")
     open(path("ready"), "w").close()
     return path
 
@@ -88,8 +90,7 @@ def main():
         "basenc -d --base2msbf": f"basenc -d --base2msbf < {path('big.base2')}",
         "bitmap2txt (1024 rows)": f"{b2t} < {path('small.bin')}",
         "pnmtoplainpnm (1024 rows)": f"pnmtoplainpnm < {path('small.pbm')}",
-        "txt2bitmap (1024 rows)": f"{t2b} < {path('small.txt')}",
-        "pamtopnm (1024 rows)": f"pamtopnm < {path('small.plain.pbm')}",
+        "pamtopnm": f"pamtopnm < {path('big.plain.pbm')}",
         "txt2bitmap (no body, 2147483647 rows)": f"{t2b} < {path('no-body.txt')}",
     }
     runs = int(os.environ.get("RUNS", "10"))
@@ -116,7 +117,7 @@ def main():
         ("bitmap2txt / pnmtoplainpnm", "bitmap2txt (1024 rows)", "pnmtoplainpnm (1024 rows)", 0.003),
         ("txt2bitmap / basenc -d --base2msbf", "txt2bitmap", "basenc -d --base2msbf", 0.10),
         ("txt2bitmap / cat of its input", "txt2bitmap", "cat (text picture)", 1.5),
-        ("txt2bitmap / pamtopnm", "txt2bitmap (1024 rows)", "pamtopnm (1024 rows)", 0.02),
+        ("txt2bitmap / pamtopnm", "txt2bitmap", "pamtopnm", 0.02),
     ]
     met = True
     print("\n| ratio of median CPU time | measured | goal |")

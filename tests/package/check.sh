@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs a build to a scratch prefix, renders both manual pages, builds the Debian package
+# and runs both programs from it.
+# usage: check.sh BUILD_DIR VERSION SOURCE_DIR   (exits 77, "skipped", without man or cpack)
+set -euo pipefail
+build=$1 version=$2 source=$3
+for tool in man dpkg-deb cpack; do
+  command -v "$tool" > /dev/null || { echo "skipped: $tool is missing"; exit 77; }
+done
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "package check: $*" >&2; exit 1; }
+sample=$source/examples/smiley.bin
+
+# Both programs from a tree, on the sample: text and back must give the same bytes.
+run_both() {
+  "$1/bitmap2txt" < "$sample" > "$scratch/sample.txt" || fail "$1/bitmap2txt failed"
+  cmp -s "$scratch/sample.txt" "$source/examples/smiley.txt" || fail "$1/bitmap2txt: wrong picture"
+  "$1/txt2bitmap" < "$scratch/sample.txt" | cmp -s - "$sample" || fail "$1/txt2bitmap: wrong bytes"
+}
+
+cmake --install "$build" --prefix "$scratch/prefix" > /dev/null
+for f in bin/bitmap2txt bin/txt2bitmap share/man/man1/bitmap2txt.1 share/man/man1/txt2bitmap.1; do
+  [ -f "$scratch/prefix/$f" ] || fail "install lacks $f"
+done
+run_both "$scratch/prefix/bin"
+
+for page in bitmap2txt txt2bitmap; do
+  warnings=$(MANWIDTH=80 man --warnings -l "$scratch/prefix/share/man/man1/$page.1" 2>&1 > "$scratch/$page.out") ||
+    fail "man cannot render $page.1"
+  [ -z "$warnings" ] || fail "$page.1 renders with warnings: $warnings"
+  for heading in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+    grep -q "^$heading" "$scratch/$page.out" || fail "$page.1 has no $heading section"
+  done
+  grep -q "bitmaptext $version" "$scratch/$page.out" || fail "$page.1 does not show version $version"
+done
+
+(cd "$build" && cpack -G DEB -B "$scratch/package" > /dev/null) || fail "cpack failed"
+deb=$(ls "$scratch"/package/*.deb)
+[ "$(dpkg-deb -f "$deb" Package)" = bitmaptext ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
+dpkg-deb -f "$deb" Maintainer | grep -q '@' || fail "package has no maintainer address"
+dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "package does not depend on libc6"
+listing=$(dpkg-deb -c "$deb")
+for f in ./usr/bin/bitmap2txt ./usr/bin/txt2bitmap ./usr/share/man/man1/bitmap2txt.1 \
+  ./usr/share/man/man1/txt2bitmap.1; do
+  grep -q " $f\$" <<< "$listing" || fail "package lacks $f"
+done
+dpkg-deb -x "$deb" "$scratch/root"
+run_both "$scratch/root/usr/bin"
+echo "package check: $(basename "$deb") installs and runs"
