@@ -2,11 +2,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 #include "bitmap_header.hpp"
 #include "conversion.hpp"
-#include "output_stream.hpp"
+#include "io.hpp"
 #include "pixels.hpp"
 
 namespace bitmaptext {
@@ -17,14 +16,6 @@ constexpr std::size_t default_read_size = std::size_t{1} << 16;
 constexpr std::size_t default_write_size = 8 * default_read_size + 4096;
 // The header line must fit, and the eight characters of a byte.
 constexpr std::size_t min_write_size = max_header_line;
-
-std::string read_failure(int error) {
-  return std::string("cannot read standard input: ") + std::strerror(error);
-}
-
-std::string write_failure(int error) {
-  return std::string("cannot write standard output: ") + std::strerror(error);
-}
 
 // Expands `count` body bytes into the output, in pieces that fit its buffer.
 void expand_into(output_stream& out, const std::uint8_t* bytes, std::size_t count) {
@@ -67,13 +58,9 @@ conversion_result decode_bitmap(int in_fd, int out_fd, io_sizes sizes) {
     // Nothing is read for rows without bytes: every announced row is an empty line.
     for (std::size_t row = 0; row < row_count; ++row) out.put('\n');
   } else {
-    // The system copies file data fastest to an address with the file offset's place in its
-    // cache line.
-    constexpr std::size_t copy_alignment = 64;
-    std::unique_ptr<std::uint8_t[]> storage(new std::uint8_t[read_size + 2 * copy_alignment]);
-    std::uint8_t* const aligned =
-        storage.get() +
-        (copy_alignment - reinterpret_cast<std::uintptr_t>(storage.get()) % copy_alignment);
+    // Each read lands where the file offset's place in a cache line says.
+    const aligned_buffer storage(read_size + copy_alignment);
+    auto* const aligned = reinterpret_cast<std::uint8_t*>(storage.data());
     std::size_t offset = header_bytes;
     std::size_t remaining = row_count * row_bytes;  // never read past the last row
     std::size_t column = 0;                         // bytes of the current row seen so far

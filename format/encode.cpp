@@ -8,9 +8,9 @@
 #include "bitmap_header.hpp"
 #include "conversion.hpp"
 #include "header_scan.hpp"
+#include "io.hpp"
 #include "line_buffer.hpp"
 #include "line_reader.hpp"
-#include "output_stream.hpp"
 #include "pixels.hpp"
 
 namespace bitmaptext {
@@ -21,14 +21,6 @@ constexpr std::int64_t max_row_bytes = 65535;
 // enough of it is kept for the widest row there is, and one more to tell a longer line.
 constexpr std::size_t header_limit = 8 * max_row_bytes + 1;
 constexpr std::size_t default_write_size = std::size_t{1} << 17;
-
-std::string read_failure(int error) {
-  return std::string("cannot read standard input: ") + std::strerror(error);
-}
-
-std::string write_failure(int error) {
-  return std::string("cannot write standard output: ") + std::strerror(error);
-}
 
 // Checks the scanned header; an empty string when the body it announces can be written.
 std::string header_problem(header_scanner::outcome outcome, const header_scanner& scan) {

@@ -7,15 +7,12 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "output_stream.hpp"
+#include "io.hpp"
 
 namespace bitmaptext {
 namespace {
 
 constexpr std::size_t default_read_size = std::size_t{1} << 19;
-// The system copies file data much faster when the destination has the file offset's place
-// within a cache line, so reads land at such addresses.
-constexpr std::size_t copy_alignment = 64;
 
 }  // namespace
 
@@ -24,9 +21,7 @@ line_reader::line_reader(int fd, std::size_t max_limit, std::size_t read_size)
     : fd_(fd),
       read_size_(read_size ? read_size : default_read_size),
       capacity_(max_limit + read_size_ + copy_alignment),
-      storage_(new char[capacity_ + copy_alignment]),
-      buffer_(storage_.get() + (copy_alignment - reinterpret_cast<std::uintptr_t>(storage_.get()) %
-                                                     copy_alignment)) {}
+      buffer_(capacity_) {}
 
 bool line_reader::refill() {
   // Moving the unconsumed part to the front costs a copy, so it waits until that part is no
@@ -35,11 +30,11 @@ bool line_reader::refill() {
   if (capacity_ - end_ < read_size_ || begin_ >= end_ - begin_) {
     const std::size_t available = end_ - begin_;
     const std::size_t front = (total_read_ - available) % copy_alignment;
-    std::memmove(buffer_ + front, buffer_ + begin_, available);
+    std::memmove(buffer_.data() + front, buffer_.data() + begin_, available);
     begin_ = front;
     end_ = front + available;
   }
-  const long got = read_some(fd_, buffer_ + end_, std::min(read_size_, capacity_ - end_));
+  const long got = read_some(fd_, buffer_.data() + end_, std::min(read_size_, capacity_ - end_));
   if (got < 0) {
     error_ = errno;
     return false;
@@ -52,7 +47,7 @@ bool line_reader::refill() {
 
 bool line_reader::next(std::size_t limit, line_view& line) {
   for (;;) {
-    const char* start = buffer_ + begin_;
+    const char* start = buffer_.data() + begin_;
     const std::size_t available = end_ - begin_;
     if (available > 0) {
       const void* newline = std::memchr(start, '\n', available);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "io.hpp"
+
 namespace bitmaptext {
 
 struct line_view {
@@ -39,7 +41,7 @@ class line_reader {
 
   // What has been read and not yet consumed, for callers that can take a line straight from
   // the buffer; consume() then moves past what they took.
-  const char* buffered() const { return buffer_ + begin_; }
+  const char* buffered() const { return buffer_.data() + begin_; }
   std::size_t buffered_size() const { return end_ - begin_; }
   void consume(std::size_t n) { begin_ += n; }
 
@@ -56,8 +58,7 @@ class line_reader {
   int fd_;
   std::size_t read_size_;
   std::size_t capacity_;
-  std::unique_ptr<char[]> storage_;
-  char* buffer_;  // within storage_, aligned for fast copies
+  aligned_buffer buffer_;  // aligned, so that reads can land where the file offset says
   std::size_t total_read_ = 0;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
@@ -68,7 +69,7 @@ class line_reader {
 template <class Piece>
 void line_reader::skip_rest(Piece&& piece) {
   for (;;) {
-    const char* start = buffer_ + begin_;
+    const char* start = buffer_.data() + begin_;
     const std::size_t available = end_ - begin_;
     const void* newline = available ? std::memchr(start, '\n', available) : nullptr;
     if (newline != nullptr) {

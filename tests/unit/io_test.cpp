@@ -1,4 +1,6 @@
 // Reads and writes go on through signals that interrupt them and through short writes.
+#include "io.hpp"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/time.h>
@@ -9,8 +11,6 @@
 #include <csignal>
 #include <string>
 #include <thread>
-
-#include "output_stream.hpp"
 
 namespace bitmaptext {
 namespace {

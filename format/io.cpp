@@ -1,8 +1,9 @@
-#include "output_stream.hpp"
+#include "io.hpp"
 
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace bitmaptext {
@@ -27,6 +28,19 @@ long read_some(int fd, void* buffer, std::size_t n) {
     const ssize_t got = ::read(fd, buffer, n);
     if (got >= 0 || errno != EINTR) return got;
   }
+}
+
+aligned_buffer::aligned_buffer(std::size_t size)
+    : storage_(new char[size + copy_alignment]),
+      data_(storage_.get() +
+            (copy_alignment - reinterpret_cast<std::uintptr_t>(storage_.get()) % copy_alignment)) {}
+
+std::string read_failure(int error) {
+  return std::string("cannot read standard input: ") + std::strerror(error);
+}
+
+std::string write_failure(int error) {
+  return std::string("cannot write standard output: ") + std::strerror(error);
 }
 
 output_stream::output_stream(int fd, std::size_t capacity)

@@ -1,12 +1,29 @@
-// Buffered output to a file descriptor with every write checked. The first failure is kept,
-// later output is dropped, and the conversion asks failed() to stop early.
+// Reading and writing file descriptors with every call checked.
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 namespace bitmaptext {
 
+// The system copies file data several times faster to an address that has the file offset's
+// place within a cache line, so reads are made to land at such addresses.
+inline constexpr std::size_t copy_alignment = 64;
+
+// Heap memory that starts on a copy_alignment boundary.
+class aligned_buffer {
+ public:
+  explicit aligned_buffer(std::size_t size);
+  char* data() const { return data_; }
+
+ private:
+  std::unique_ptr<char[]> storage_;
+  char* data_;
+};
+
+// Buffered output with every write checked. The first failure is kept, later output is
+// dropped, and the conversion asks failed() to stop early.
 class output_stream {
  public:
   output_stream(int fd, std::size_t capacity);
@@ -36,5 +53,9 @@ class output_stream {
 int write_all(int fd, const void* data, std::size_t n);
 // One read(2), repeated while a signal interrupts it: bytes read, 0 at the end, -1 on error.
 long read_some(int fd, void* buffer, std::size_t n);
+
+// The diagnostics for a failed read of standard input and write of standard output.
+std::string read_failure(int error);
+std::string write_failure(int error);
 
 }  // namespace bitmaptext
