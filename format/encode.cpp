@@ -64,10 +64,9 @@ conversion_result encode_text(int in_fd, int out_fd, io_sizes sizes) {
     return {"input is empty: there is no header line"};
   }
   header_scanner scan;
-  scan.feed(line.chars, line.kept);
+  scan.feed(line.chars, line.length);
   // The line's start must outlive the read of its rest; it is short unless the input is odd.
-  const std::string header_start(line.chars, line.kept);
-  const std::size_t header_length = line.length;
+  const std::string header_start(line.chars, line.length);
   if (line.rest_pending) {
     in.skip_rest([&](const char* chars, std::size_t count) { scan.feed(chars, count); });
     if (in.error() != 0) return {read_failure(in.error())};
@@ -80,13 +79,15 @@ conversion_result encode_text(int in_fd, int out_fd, io_sizes sizes) {
   const auto row_count = static_cast<std::uint64_t>(values[1]);
   const auto row_bytes = static_cast<std::size_t>(values[2]);
 
-  output_stream out(out_fd, std::max(sizes.write ? sizes.write : default_write_size, header_bytes));
+  // Whole rows are packed straight into the output buffer, so it holds at least one.
+  output_stream out(
+      out_fd, std::max({sizes.write ? sizes.write : default_write_size, header_bytes, row_bytes}));
   std::uint8_t* header = reinterpret_cast<std::uint8_t*>(out.reserve(header_bytes));
   for (std::size_t i = 0; i < header_words; ++i) write_word(values[i], header + 2 * i);
   out.commit(header_bytes);
 
   line_buffer buffer(row_bytes);
-  buffer.store(header_start.data(), header_length);
+  buffer.store(header_start.data(), header_start.size());
   const std::size_t width = buffer.width();
 
   std::string problem;

@@ -49,6 +49,10 @@ output_stream::output_stream(int fd, std::size_t capacity)
 char* output_stream::reserve(std::size_t n) {
   if (capacity_ - used_ < n) flush();
   if (failed()) used_ = 0;
+  if (n > capacity_) {  // nothing is buffered here, after the flush
+    buffer_.reset(new char[n]);
+    capacity_ = n;
+  }
   return buffer_.get() + used_;
 }
 

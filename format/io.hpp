@@ -28,7 +28,8 @@ class output_stream {
  public:
   output_stream(int fd, std::size_t capacity);
 
-  // Room for n more bytes, n at most the capacity; fill it, then commit what was written.
+  // Room for n more bytes (the buffer grows if n is beyond its capacity); fill it, then
+  // commit what was written.
   char* reserve(std::size_t n);
   void commit(std::size_t n) { used_ += n; }
   void write(const void* data, std::size_t n);

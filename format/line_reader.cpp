@@ -54,16 +54,14 @@ bool line_reader::next(std::size_t limit, line_view& line) {
       if (newline != nullptr) {
         const auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - start);
         const bool longer = length > limit;
-        line = {start, longer ? limit : length, longer ? limit : length, false};
+        line = {start, longer ? limit : length, longer};
         begin_ += longer ? limit : length + 1;
-        line.rest_pending = longer;
         return true;
       }
       if (available >= limit || at_end_) {
         const bool longer = available >= limit;
-        const std::size_t kept = longer ? limit : available;
-        line = {start, kept, kept, longer};
-        begin_ += kept;
+        line = {start, longer ? limit : available, longer};
+        begin_ += line.length;
         return true;
       }
     }

@@ -13,11 +13,10 @@ namespace bitmaptext {
 
 struct line_view {
   const char* chars;
-  // min(length, limit) characters are at `chars`.
-  std::size_t kept;
-  // The line's length when it is below the limit; otherwise the limit.
+  // The line's length, or the limit when the line reaches it: that many characters are at
+  // `chars`.
   std::size_t length;
-  // The line goes on past the limit; skip_rest() must be called before the next line.
+  // The line may go on past the limit; skip_rest() must be called before the next line.
   bool rest_pending;
 };
 

@@ -12,11 +12,12 @@
 
 namespace fuzz {
 
-// Zero keeps the programs' own sizes; anything else makes reads and writes small, so that
-// rows and lines break across buffer ends.
+// The input's first byte picks the read and write sizes: the programs' own, or small ones
+// that make rows and lines break across buffer ends.
 inline bitmaptext::io_sizes sizes_from(std::uint8_t choice) {
-  if (choice == 0) return {};
-  return {1U + choice % 37U, 1U + choice % 101U};
+  const std::size_t read = choice & 0x0F, write = choice >> 4;
+  // Zero (the programs' own size) or 1 to 15 bytes for reads; zero or 7 to 112 for writes.
+  return {read, 7 * write};
 }
 
 // Inputs that announce more output than this are passed over, to keep each run short.

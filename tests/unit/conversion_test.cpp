@@ -13,8 +13,9 @@ std::string word(unsigned value) {
   return {static_cast<char>(value >> 8 & 0xFF), static_cast<char>(value & 0xFF)};
 }
 
+// Each of the two small, or left at the conversion's own size (zero).
 bitmaptext::io_sizes small_sizes(std::mt19937& random) {
-  return {1 + random() % 40, 1 + random() % 100};
+  return {random() % 3 ? 1 + random() % 40 : 0, random() % 3 ? 1 + random() % 100 : 0};
 }
 
 TEST(Conversion, DecodeMatchesPlainForm) {
@@ -45,7 +46,9 @@ std::string random_line(std::mt19937& random, std::size_t most) {
 TEST(Conversion, EncodeMatchesPlainForm) {
   std::mt19937 random(9);
   for (int round = 0; round < 3000; ++round) {
-    const long row_bytes = random() % 6;
+    // Mostly narrow rows, so that short lines and the line buffer matter; sometimes rows
+    // wider than the smallest output buffers.
+    const long row_bytes = round % 4 == 0 ? static_cast<long>(random() % 60) : random() % 6;
     const long width = 8 * row_bytes;
     const long row_count = random() % 6;
     std::string text = std::string(random() % 3, ' ') + std::to_string(random() % 60 - 10) + " " +
@@ -56,7 +59,8 @@ TEST(Conversion, EncodeMatchesPlainForm) {
     const long lines = static_cast<long>(random() % 8);
     for (long i = 0; i < lines; ++i) {
       text += '\n';
-      text += random_line(random, static_cast<std::size_t>(width + 10));
+      text += random() % 2 ? random_line(random, static_cast<std::size_t>(width + 10))
+                           : std::string(static_cast<std::size_t>(width), "#."[random() % 2]);
     }
     if (random() % 2) text += '\n';
     const auto expected = reference::encode(text);
