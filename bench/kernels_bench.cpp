@@ -1,11 +1,17 @@
 // The hot loops one by one, for each implementation this processor runs, on one 8192-byte row
-// (65536 characters): the width of the throughput benchmark's picture.
+// (65536 characters): the width of the throughput benchmark's picture; then both conversions
+// whole, in memory.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "conversion.hpp"
 #include "header_scan.hpp"
 #include "line_buffer.hpp"
 #include "pixels.hpp"
@@ -92,11 +98,68 @@ void header_scan(benchmark::State& state) {
   }
 }
 
+// Whole conversions of 256 rows of 8192 bytes from an in-memory file to /dev/null: the
+// kernels with the reading, line finding and writing around them.
+int memory_file(const std::string& contents) {
+  const int fd = memfd_create("bench", 0);
+  if (fd < 0 ||
+      write(fd, contents.data(), contents.size()) != static_cast<ssize_t>(contents.size())) {
+    std::abort();
+  }
+  return fd;
+}
+
+std::string stream_of_rows(std::size_t rows) {
+  std::string stream = {'\0',
+                        '\0',
+                        static_cast<char>(rows >> 8),
+                        static_cast<char>(rows),
+                        static_cast<char>(row_bytes >> 8),
+                        static_cast<char>(row_bytes)};
+  stream.resize(16, '\0');
+  const auto body = random_bytes(rows * row_bytes);
+  stream.append(body.begin(), body.end());
+  return stream;
+}
+
+template <class Conversion>
+void convert(benchmark::State& state, Conversion conversion, const std::string& input,
+             std::size_t text_bytes) {
+  const int in = memory_file(input);
+  const int out = open("/dev/null", O_WRONLY);
+  for (auto _ : state) {
+    lseek(in, 0, SEEK_SET);
+    if (!conversion(in, out, {}).ok()) return state.SkipWithError("conversion failed");
+  }
+  close(in);
+  close(out);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text_bytes));
+}
+
+void decode_stream(benchmark::State& state) {
+  const std::string stream = stream_of_rows(256);
+  convert(state, decode_bitmap, stream, 256 * (8 * row_bytes + 1));
+}
+
+void encode_text_picture(benchmark::State& state) {
+  const std::string stream = stream_of_rows(256);
+  std::string text = "0 256 8192 0 0 0 0 0\n";
+  for (std::size_t row = 0; row < 256; ++row) {
+    std::string line(8 * row_bytes, '.');
+    expand_bytes(reinterpret_cast<const std::uint8_t*>(stream.data()) + 16 + row * row_bytes,
+                 row_bytes, line.data());
+    text += line + '\n';
+  }
+  convert(state, encode_text, text, text.size());
+}
+
 BENCHMARK(expand)->Arg(0)->Arg(1);
 BENCHMARK(pack)->Arg(0)->Arg(1);
 BENCHMARK(pack_no_newline)->Arg(0)->Arg(1);
 BENCHMARK(line_buffer_store_short);
 BENCHMARK(header_scan);
+BENCHMARK(decode_stream);
+BENCHMARK(encode_text_picture);
 
 }  // namespace
 

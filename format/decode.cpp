@@ -61,7 +61,7 @@ conversion_result decode_bitmap(int in_fd, int out_fd, io_sizes sizes) {
     // Each read lands where the file offset's place in a cache line says.
     const aligned_buffer storage(read_size + copy_alignment);
     auto* const aligned = reinterpret_cast<std::uint8_t*>(storage.data());
-    std::size_t offset = header_bytes;
+    std::size_t offset = file_offset(in_fd);
     std::size_t remaining = row_count * row_bytes;  // never read past the last row
     std::size_t column = 0;                         // bytes of the current row seen so far
     while (remaining > 0 && !out.failed()) {

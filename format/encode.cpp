@@ -89,6 +89,7 @@ conversion_result encode_text(int in_fd, int out_fd, io_sizes sizes) {
   line_buffer buffer(row_bytes);
   buffer.store(header_start.data(), header_start.size());
   const std::size_t width = buffer.width();
+  in.expect_lines_of(width + 1);
 
   std::string problem;
   for (std::uint64_t row = 0; row < row_count && !out.failed(); ++row) {

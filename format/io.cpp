@@ -30,6 +30,11 @@ long read_some(int fd, void* buffer, std::size_t n) {
   }
 }
 
+std::size_t file_offset(int fd) {
+  const off_t offset = ::lseek(fd, 0, SEEK_CUR);
+  return offset > 0 ? static_cast<std::size_t>(offset) : 0;
+}
+
 aligned_buffer::aligned_buffer(std::size_t size)
     : storage_(new char[size + copy_alignment]),
       data_(storage_.get() +

@@ -11,6 +11,10 @@ namespace bitmaptext {
 // place within a cache line, so reads are made to land at such addresses.
 inline constexpr std::size_t copy_alignment = 64;
 
+// Where a descriptor's file offset stands, for aligning reads to it; 0 where it has none (a
+// pipe, say).
+std::size_t file_offset(int fd);
+
 // Heap memory that starts on a copy_alignment boundary.
 class aligned_buffer {
  public:

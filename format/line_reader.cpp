@@ -21,7 +21,8 @@ line_reader::line_reader(int fd, std::size_t max_limit, std::size_t read_size)
     : fd_(fd),
       read_size_(read_size ? read_size : default_read_size),
       capacity_(max_limit + read_size_ + copy_alignment),
-      buffer_(capacity_) {}
+      buffer_(capacity_),
+      offset_(file_offset(fd)) {}
 
 bool line_reader::refill() {
   // Moving the unconsumed part to the front costs a copy, so it waits until that part is no
@@ -29,19 +30,24 @@ bool line_reader::refill() {
   // near one read's size, and warm in the cache.
   if (capacity_ - end_ < read_size_ || begin_ >= end_ - begin_) {
     const std::size_t available = end_ - begin_;
-    const std::size_t front = (total_read_ - available) % copy_alignment;
+    const std::size_t front = (offset_ - available) % copy_alignment;
     std::memmove(buffer_.data() + front, buffer_.data() + begin_, available);
     begin_ = front;
     end_ = front + available;
   }
-  const long got = read_some(fd_, buffer_.data() + end_, std::min(read_size_, capacity_ - end_));
+  std::size_t want = std::min(read_size_, capacity_ - end_);
+  const std::size_t have = end_ - begin_;  // the start of the line that is wanted whole
+  if (line_hint_ > 0 && (have + want) / line_hint_ * line_hint_ > have) {
+    want = (have + want) / line_hint_ * line_hint_ - have;
+  }
+  const long got = read_some(fd_, buffer_.data() + end_, want);
   if (got < 0) {
     error_ = errno;
     return false;
   }
   if (got == 0) at_end_ = true;
   end_ += static_cast<std::size_t>(got);
-  total_read_ += static_cast<std::size_t>(got);
+  offset_ += static_cast<std::size_t>(got);
   return got > 0;
 }
 

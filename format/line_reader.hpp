@@ -38,6 +38,11 @@ class line_reader {
     skip_rest([](const char*, std::size_t) {});
   }
 
+  // Most lines are expected to take this many bytes with their newline (0: no guess). Reads
+  // are then sized to end where such a line would, so that a line seldom straddles two reads
+  // and has to be moved to the front of the buffer.
+  void expect_lines_of(std::size_t bytes) { line_hint_ = bytes; }
+
   // What has been read and not yet consumed, for callers that can take a line straight from
   // the buffer; consume() then moves past what they took.
   const char* buffered() const { return buffer_.data() + begin_; }
@@ -58,7 +63,8 @@ class line_reader {
   std::size_t read_size_;
   std::size_t capacity_;
   aligned_buffer buffer_;  // aligned, so that reads can land where the file offset says
-  std::size_t total_read_ = 0;
+  std::size_t offset_;     // of the next byte to be read, in the input file (0 on a pipe)
+  std::size_t line_hint_ = 0;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool at_end_ = false;
