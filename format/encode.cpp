@@ -67,7 +67,9 @@ conversion_result encode_text(int in_fd, int out_fd, io_sizes sizes) {
   scan.feed(line.chars, line.length);
   // The line's start must outlive the read of its rest; it is short unless the input is odd.
   const std::string header_start(line.chars, line.length);
-  if (line.rest_pending) {
+  // Once scanning has failed, the rest of the line cannot mend it, so it is not read: input
+  // without newlines (/dev/zero, say) is refused at once.
+  if (line.rest_pending && (!scan.stopped() || scan.found() == header_words)) {
     in.skip_rest([&](const char* chars, std::size_t count) { scan.feed(chars, count); });
     if (in.error() != 0) return {read_failure(in.error())};
   }

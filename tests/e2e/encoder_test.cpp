@@ -122,6 +122,14 @@ TEST(Encoder, LongHeaderLine) {
   EXPECT_EQ(to_hex(r.out), "00 08 00 01 00 01 00 00 00 00 00 00 00 00 00 00 AA");
 }
 
+// A header line that has already failed is not read to its end, which may never come.
+TEST(Encoder, EndlessLineThatCannotBeAHeader) {
+  const run_result r = run(txt2bitmap(), "", {.input_path = "/dev/zero"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "txt2bitmap: header line holds 0 of 8 numbers\n");
+}
+
 TEST(Encoder, UnreadableInput) {
   const run_result r = run(txt2bitmap(), "", {.input_path = "/"});
   EXPECT_EQ(r.status, 1);
