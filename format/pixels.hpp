@@ -33,5 +33,8 @@ struct pixel_kernels {
 const pixel_kernels& portable_kernels();
 // Null where the processor (or the build) lacks the instructions.
 const pixel_kernels* avx2_kernels();
+// Makes the bulk forms use these kernels, or the best ones again for null; for tests, so that
+// whole conversions can be run on every implementation.
+void use_kernels(const pixel_kernels* kernels);
 
 }  // namespace bitmaptext

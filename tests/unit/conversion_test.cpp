@@ -6,6 +6,7 @@
 #include <string>
 
 #include "in_process.hpp"
+#include "pixels.hpp"
 
 namespace {
 
@@ -18,7 +19,17 @@ bitmaptext::io_sizes small_sizes(std::mt19937& random) {
   return {random() % 3 ? 1 + random() % 40 : 0, random() % 3 ? 1 + random() % 100 : 0};
 }
 
-TEST(Conversion, DecodeMatchesPlainForm) {
+// Whole conversions on each implementation of the pixel kernels this processor runs.
+class Conversion : public ::testing::TestWithParam<const bitmaptext::pixel_kernels*> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == nullptr) GTEST_SKIP() << "this processor lacks the instructions";
+    bitmaptext::use_kernels(GetParam());
+  }
+  void TearDown() override { bitmaptext::use_kernels(nullptr); }
+};
+
+TEST_P(Conversion, DecodeMatchesPlainForm) {
   std::mt19937 random(5);
   for (int round = 0; round < 3000; ++round) {
     const unsigned row_count = random() % 6, row_bytes = random() % 9;
@@ -43,7 +54,7 @@ std::string random_line(std::mt19937& random, std::size_t most) {
   return line;
 }
 
-TEST(Conversion, EncodeMatchesPlainForm) {
+TEST_P(Conversion, EncodeMatchesPlainForm) {
   std::mt19937 random(9);
   for (int round = 0; round < 3000; ++round) {
     // Mostly narrow rows, so that short lines and the line buffer matter; sometimes rows
@@ -71,5 +82,12 @@ TEST(Conversion, EncodeMatchesPlainForm) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryImplementation, Conversion,
+                         ::testing::Values(&bitmaptext::portable_kernels(),
+                                           bitmaptext::avx2_kernels()),
+                         [](const auto& param) {
+                           return std::string(param.index == 0 ? "portable" : "avx2");
+                         });
 
 }  // namespace
