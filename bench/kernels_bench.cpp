@@ -58,20 +58,7 @@ void pack(benchmark::State& state) {
   const std::string chars = random_row_line();
   std::vector<std::uint8_t> bytes(row_bytes);
   for (auto _ : state) {
-    k->pack(chars.data(), row_bytes, bytes.data());
-    benchmark::DoNotOptimize(bytes.data());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * chars.size()));
-  state.SetLabel(k->name);
-}
-
-void pack_no_newline(benchmark::State& state) {
-  const pixel_kernels* k = kernels_for(state);
-  if (k == nullptr) return state.SkipWithError("no AVX2 here");
-  const std::string chars = random_row_line();
-  std::vector<std::uint8_t> bytes(row_bytes);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(k->pack_no_newline(chars.data(), row_bytes, bytes.data()));
+    benchmark::DoNotOptimize(k->pack(chars.data(), row_bytes, bytes.data()));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * chars.size()));
   state.SetLabel(k->name);
@@ -155,7 +142,6 @@ void encode_text_picture(benchmark::State& state) {
 
 BENCHMARK(expand)->Arg(0)->Arg(1);
 BENCHMARK(pack)->Arg(0)->Arg(1);
-BENCHMARK(pack_no_newline)->Arg(0)->Arg(1);
 BENCHMARK(line_buffer_store_short);
 BENCHMARK(header_scan);
 BENCHMARK(decode_stream);

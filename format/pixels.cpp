@@ -34,15 +34,7 @@ void portable_expand(const std::uint8_t* in, std::size_t count, char* out) {
   for (std::size_t i = 0; i < count; ++i) std::memcpy(out + 8 * i, &expand_table[in[i]], 8);
 }
 
-void portable_pack(const char* in, std::size_t count, std::uint8_t* out) {
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint64_t chars;
-    std::memcpy(&chars, in + 8 * i, 8);
-    out[i] = gather_low_bits(chars);
-  }
-}
-
-bool portable_pack_no_newline(const char* in, std::size_t count, std::uint8_t* out) {
+bool portable_pack(const char* in, std::size_t count, std::uint8_t* out) {
   constexpr std::uint64_t ones = 0x0101010101010101ULL;
   std::uint64_t newline_seen = 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -69,8 +61,7 @@ std::uint8_t pack_byte(const char* chars) {
 }
 
 const pixel_kernels& portable_kernels() {
-  static constexpr pixel_kernels kernels{"portable", portable_expand, portable_pack,
-                                         portable_pack_no_newline};
+  static constexpr pixel_kernels kernels{"portable", portable_expand, portable_pack};
   return kernels;
 }
 

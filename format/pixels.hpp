@@ -27,8 +27,8 @@ bool pack_bytes_no_newline(const char* in, std::size_t count, std::uint8_t* out)
 struct pixel_kernels {
   const char* name;
   void (*expand)(const std::uint8_t* in, std::size_t count, char* out);
-  void (*pack)(const char* in, std::size_t count, std::uint8_t* out);
-  bool (*pack_no_newline)(const char* in, std::size_t count, std::uint8_t* out);
+  // Packs, and tells whether the characters were free of newlines (as pack_bytes_no_newline).
+  bool (*pack)(const char* in, std::size_t count, std::uint8_t* out);
 };
 const pixel_kernels& portable_kernels();
 // Null where the processor (or the build) lacks the instructions.

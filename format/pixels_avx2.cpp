@@ -1,4 +1,4 @@
-// 32 characters at a time. Compiled for every x86-64, but only called where the processor
+// 32 characters to a vector. Compiled for every x86-64, but only called where the processor
 // reports AVX2; the portable kernels finish the tail of each run.
 #include <immintrin.h>
 
@@ -39,23 +39,9 @@ __attribute__((target("avx2"))) void avx2_expand(const std::uint8_t* in, std::si
   portable_kernels().expand(in + i, count - i, out + 8 * i);
 }
 
-__attribute__((target("avx2"))) void avx2_pack(const char* in, std::size_t count,
+__attribute__((target("avx2"))) bool avx2_pack(const char* in, std::size_t count,
                                                std::uint8_t* out) {
   // Reverse each group of eight so that movemask puts character 0 of a group in bit 7.
-  const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,  //
-                                           7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
-  std::size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 8 * i));
-    const __m256i low_bit_on_top = _mm256_slli_epi64(_mm256_shuffle_epi8(chars, reverse), 7);
-    const auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(low_bit_on_top));
-    std::memcpy(out + i, &bits, 4);
-  }
-  portable_kernels().pack(in + 8 * i, count - i, out + i);
-}
-
-__attribute__((target("avx2"))) bool avx2_pack_no_newline(const char* in, std::size_t count,
-                                                          std::uint8_t* out) {
   const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,  //
                                            7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
   const __m256i newline = _mm256_set1_epi8('\n');
@@ -68,14 +54,14 @@ __attribute__((target("avx2"))) bool avx2_pack_no_newline(const char* in, std::s
     const auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(low_bit_on_top));
     std::memcpy(out + i, &bits, 4);
   }
-  const bool tail_clean = portable_kernels().pack_no_newline(in + 8 * i, count - i, out + i);
+  const bool tail_clean = portable_kernels().pack(in + 8 * i, count - i, out + i);
   return tail_clean && _mm256_testz_si256(newline_seen, newline_seen);
 }
 
 }  // namespace
 
 const pixel_kernels* avx2_kernels() {
-  static constexpr pixel_kernels kernels{"avx2", avx2_expand, avx2_pack, avx2_pack_no_newline};
+  static constexpr pixel_kernels kernels{"avx2", avx2_expand, avx2_pack};
   // Initialised here too, since this may run before the C library has looked at the processor.
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") ? &kernels : nullptr;

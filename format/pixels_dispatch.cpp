@@ -25,11 +25,12 @@ void expand_bytes(const std::uint8_t* in, std::size_t count, char* out) {
 }
 
 void pack_bytes(const char* in, std::size_t count, std::uint8_t* out) {
+  // Looking for newlines on the way costs next to nothing.
   active_kernels().pack(in, count, out);
 }
 
 bool pack_bytes_no_newline(const char* in, std::size_t count, std::uint8_t* out) {
-  return active_kernels().pack_no_newline(in, count, out);
+  return active_kernels().pack(in, count, out);
 }
 
 }  // namespace bitmaptext

@@ -56,22 +56,18 @@ TEST_P(Kernels, MatchTheOneByteRules) {
       std::string text(8 * count + offset, '\0');
       for (auto& c : text) c = static_cast<char>(random());
       std::vector<std::uint8_t> packed(count + 1, 0xAA);
-      kernels->pack(text.data() + offset, count, packed.data());
+      // Packing also tells whether a newline was among the characters.
+      ASSERT_EQ(kernels->pack(text.data() + offset, count, packed.data()),
+                text.find('\n', offset) == std::string::npos)
+          << kernels->name << " count " << count;
       for (std::size_t i = 0; i < count; ++i) {
         ASSERT_EQ(packed[i], pack_byte(text.data() + offset + 8 * i)) << kernels->name;
       }
       ASSERT_EQ(packed[count], 0xAA) << kernels->name << " wrote past its output";
-
-      // The checked form packs the same bytes and sees a newline wherever one lies.
-      std::vector<std::uint8_t> checked(count + 1, 0xAA);
-      ASSERT_TRUE(kernels->pack_no_newline(text.data() + offset, count, checked.data()) ==
-                  (text.find('\n', offset) == std::string::npos))
-          << kernels->name << " count " << count;
-      ASSERT_EQ(checked, packed) << kernels->name;
       if (count > 0) {
         std::string with_newline = text;
         with_newline[offset + random() % (8 * count)] = '\n';
-        ASSERT_FALSE(kernels->pack_no_newline(with_newline.data() + offset, count, checked.data()))
+        ASSERT_FALSE(kernels->pack(with_newline.data() + offset, count, packed.data()))
             << kernels->name << " count " << count;
       }
     }
