@@ -84,22 +84,5 @@ TEST(Decoder, ArgumentsAreIgnored) {
   EXPECT_EQ(out.contents(), "16 2 2 1 2 3 4 5\n#.#..#.#....####\n########........\n");
 }
 
-TEST(Decoder, UnreadableInput) {
-  const run_result r = run(bitmap2txt(), "", {.input_path = "/"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "bitmap2txt: cannot read standard input: Is a directory\n");
-}
-
-TEST(Decoder, OutputThatCannotBeWritten) {
-  const std::string input = from_hex(example_header + " A5 0F FF 00");
-  const run_result full = run(bitmap2txt(), input, {.output_path = "/dev/full"});
-  EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err, "bitmap2txt: cannot write standard output: No space left on device\n");
-  const run_result closed = run(bitmap2txt(), input, {.close_output = true});
-  EXPECT_EQ(closed.status, 1);
-  EXPECT_EQ(closed.err, "bitmap2txt: cannot write standard output: Bad file descriptor\n");
-}
-
 }  // namespace
 }  // namespace e2e

@@ -130,22 +130,5 @@ TEST(Encoder, EndlessLineThatCannotBeAHeader) {
   EXPECT_EQ(r.err, "txt2bitmap: header line holds 0 of 8 numbers\n");
 }
 
-TEST(Encoder, UnreadableInput) {
-  const run_result r = run(txt2bitmap(), "", {.input_path = "/"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "txt2bitmap: cannot read standard input: Is a directory\n");
-}
-
-TEST(Encoder, OutputThatCannotBeWritten) {
-  const std::string input = "8 1 1 0 0 0 0 0\n#\n";
-  const run_result full = run(txt2bitmap(), input, {.output_path = "/dev/full"});
-  EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err, "txt2bitmap: cannot write standard output: No space left on device\n");
-  const run_result closed = run(txt2bitmap(), input, {.close_output = true});
-  EXPECT_EQ(closed.status, 1);
-  EXPECT_EQ(closed.err, "txt2bitmap: cannot write standard output: Bad file descriptor\n");
-}
-
 }  // namespace
 }  // namespace e2e

@@ -1,5 +1,5 @@
-// Both programs when the world around them fails: a reader that goes away, writes that stop
-// and resume, on top of the unwritable and unreadable cases in the decoder and encoder tests.
+// Both programs when the world around them fails: input that cannot be read, output that
+// cannot be written, a reader that goes away, writes that stop and resume.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -43,6 +43,39 @@ struct program_case {
 
 const program_case both[] = {{bitmap2txt, big_stream, big_text},
                              {txt2bitmap, big_text, big_stream}};
+
+struct small_case {
+  const std::string& (*program)();
+  const char* name;
+  std::string input;  // a complete picture
+};
+
+const small_case small[] = {
+    {bitmap2txt, "bitmap2txt", from_hex("00 08 00 01 00 01 00 00 00 00 00 00 00 00 00 00 81")},
+    {txt2bitmap, "txt2bitmap", "8 1 1 0 0 0 0 0\n#......#\n"},
+};
+
+TEST(Faults, UnreadableInput) {
+  for (const small_case& c : small) {
+    const run_result r = run(c.program(), "", {.input_path = "/"});
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(r.err, std::string(c.name) + ": cannot read standard input: Is a directory\n");
+  }
+}
+
+TEST(Faults, OutputThatCannotBeWritten) {
+  for (const small_case& c : small) {
+    const run_result full = run(c.program(), c.input, {.output_path = "/dev/full"});
+    EXPECT_EQ(full.status, 1) << c.name;
+    EXPECT_EQ(full.err,
+              std::string(c.name) + ": cannot write standard output: No space left on device\n");
+    const run_result closed = run(c.program(), c.input, {.close_output = true});
+    EXPECT_EQ(closed.status, 1) << c.name;
+    EXPECT_EQ(closed.err,
+              std::string(c.name) + ": cannot write standard output: Bad file descriptor\n");
+  }
+}
 
 // A child whose standard input is a file and whose standard output is a pipe we hold.
 struct piped_child {
