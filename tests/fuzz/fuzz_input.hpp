@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "conversion.hpp"
+#include "pixels.hpp"
 #include "reference.hpp"
 
 namespace fuzz {
@@ -29,6 +30,17 @@ inline void require_same(const char* what, const reference::outcome& expected,
   std::fprintf(stderr, "%s differs: expected %zu bytes (ok %d), got %zu bytes (ok %d)\n", what,
                expected.output.size(), expected.ok, actual.output.size(), actual.ok);
   std::abort();
+}
+
+// Runs `conversion` once on the best pixel kernels and once on the portable ones, and stops
+// unless both give what the plain form does.
+template <class Conversion>
+void require_every_implementation(const char* what, const reference::outcome& expected,
+                                  Conversion&& conversion) {
+  require_same(what, expected, conversion());
+  bitmaptext::use_kernels(&bitmaptext::portable_kernels());
+  require_same(what, expected, conversion());
+  bitmaptext::use_kernels(nullptr);
 }
 
 inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
