@@ -101,7 +101,8 @@ conversion_result encode_text(int in_fd, int out_fd, io_sizes sizes) {
       auto* packed = reinterpret_cast<std::uint8_t*>(out.reserve(row_bytes));
       if (pack_bytes_no_newline(in.buffered(), row_bytes, packed)) {
         in.consume(width + 1);
-        buffer.assign(packed);
+        // A later row can see this one only where its clearing does not reach.
+        if (clear_width < static_cast<std::int64_t>(width)) buffer.assign(packed);
         out.commit(row_bytes);
         continue;
       }
