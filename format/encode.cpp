@@ -1,11 +1,11 @@
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "bitmap_header.hpp"
+#include "buffer_sizes.hpp"
 #include "conversion.hpp"
 #include "header_scan.hpp"
 #include "io.hpp"
@@ -20,7 +20,6 @@ constexpr std::int64_t max_row_bytes = 65535;
 // The header line is stored in the line buffer too, before its row width is known, so
 // enough of it is kept for the widest row there is, and one more to tell a longer line.
 constexpr std::size_t header_limit = 8 * max_row_bytes + 1;
-constexpr std::size_t default_write_size = std::size_t{1} << 17;
 
 // Checks the scanned header; an empty string when the body it announces can be written.
 std::string header_problem(header_scanner::outcome outcome, const header_scanner& scan) {
@@ -45,18 +44,22 @@ std::string header_problem(header_scanner::outcome outcome, const header_scanner
 void repeat_row(output_stream& out, const std::uint8_t* row, std::size_t row_bytes,
                 std::uint64_t count) {
   if (row_bytes == 0 || count == 0) return;
-  const std::uint64_t per_block = std::min<std::uint64_t>(count, out.capacity() / row_bytes + 1);
+  // At most one output buffer and one row, so the block's size fits a size_t.
+  const auto per_block =
+      static_cast<std::size_t>(std::min<std::uint64_t>(count, out.capacity() / row_bytes + 1));
   std::vector<std::uint8_t> block(per_block * row_bytes);
   for (std::size_t i = 0; i < block.size(); i += row_bytes) std::memcpy(&block[i], row, row_bytes);
-  for (; count >= per_block && !out.failed(); count -= per_block)
-    out.write(block.data(), block.size());
-  if (count > 0) out.write(block.data(), count * row_bytes);
+  while (count > 0 && !out.failed()) {
+    const auto rows = static_cast<std::size_t>(std::min<std::uint64_t>(count, per_block));
+    out.write(block.data(), rows * row_bytes);
+    count -= rows;
+  }
 }
 
 }  // namespace
 
-conversion_result encode_text(int in_fd, int out_fd, io_sizes sizes) {
-  line_reader in(in_fd, header_limit, sizes.read);
+conversion_result encode_text(int in_fd, int out_fd, const io_options& options) {
+  line_reader in(in_fd, header_limit, options.read);
 
   line_view line;
   if (!in.next(header_limit, line)) {
@@ -83,7 +86,9 @@ conversion_result encode_text(int in_fd, int out_fd, io_sizes sizes) {
 
   // Whole rows are packed straight into the output buffer, so it holds at least one.
   output_stream out(
-      out_fd, std::max({sizes.write ? sizes.write : default_write_size, header_bytes, row_bytes}));
+      out_fd,
+      std::max({options.write ? options.write : encode_write_size, header_bytes, row_bytes}),
+      options.write_call);
   std::uint8_t* header = reinterpret_cast<std::uint8_t*>(out.reserve(header_bytes));
   for (std::size_t i = 0; i < header_words; ++i) write_word(values[i], header + 2 * i);
   out.commit(header_bytes);

@@ -1,5 +1,6 @@
 #include "io.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,14 +8,34 @@
 #include <cstring>
 
 namespace bitmaptext {
+namespace {
 
-int write_all(int fd, const void* data, std::size_t n) {
+bool would_block(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+// Waits until a non-blocking descriptor is ready for `events`; the errno, or 0.
+int wait_until_ready(int fd, short events) {
+  pollfd ready = {fd, events, 0};
+  for (;;) {
+    if (::poll(&ready, 1, -1) >= 0) return 0;  // POLLERR and POLLHUP: the retry tells what
+    if (errno != EINTR) return errno;
+  }
+}
+
+}  // namespace
+
+int write_all(int fd, const void* data, std::size_t n, write_function write_call) {
+  if (write_call == nullptr) write_call = ::write;
   const char* p = static_cast<const char*>(data);
   while (n > 0) {
-    const ssize_t written = ::write(fd, p, n);
+    const ssize_t written = write_call(fd, p, n);
     if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
+      const int error = errno;
+      if (error == EINTR) continue;
+      if (!would_block(error)) return error;
+      if (const int failed = wait_until_ready(fd, POLLOUT)) return failed;
+      continue;
     }
     if (written == 0) return EIO;  // a device that takes nothing would otherwise spin here
     p += written;
@@ -23,16 +44,20 @@ int write_all(int fd, const void* data, std::size_t n) {
   return 0;
 }
 
-long read_some(int fd, void* buffer, std::size_t n) {
+read_result read_some(int fd, void* buffer, std::size_t n) {
   for (;;) {
     const ssize_t got = ::read(fd, buffer, n);
-    if (got >= 0 || errno != EINTR) return got;
+    if (got >= 0) return {static_cast<std::size_t>(got), 0};
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (!would_block(error)) return {0, error};
+    if (const int failed = wait_until_ready(fd, POLLIN)) return {0, failed};
   }
 }
 
-std::size_t file_offset(int fd) {
+std::size_t offset_in_cache_line(int fd) {
   const off_t offset = ::lseek(fd, 0, SEEK_CUR);
-  return offset > 0 ? static_cast<std::size_t>(offset) : 0;
+  return offset > 0 ? static_cast<std::size_t>(offset % static_cast<off_t>(copy_alignment)) : 0;
 }
 
 aligned_buffer::aligned_buffer(std::size_t size)
@@ -48,8 +73,8 @@ std::string write_failure(int error) {
   return std::string("cannot write standard output: ") + std::strerror(error);
 }
 
-output_stream::output_stream(int fd, std::size_t capacity)
-    : fd_(fd), capacity_(capacity), buffer_(new char[capacity]) {}
+output_stream::output_stream(int fd, std::size_t capacity, write_function write_call)
+    : fd_(fd), write_call_(write_call), capacity_(capacity), buffer_(new char[capacity]) {}
 
 char* output_stream::reserve(std::size_t n) {
   if (capacity_ - used_ < n) flush();
@@ -73,7 +98,7 @@ void output_stream::write(const void* data, std::size_t n) {
 }
 
 bool output_stream::flush() {
-  if (!failed() && used_ > 0) error_ = write_all(fd_, buffer_.get(), used_);
+  if (!failed() && used_ > 0) error_ = write_all(fd_, buffer_.get(), used_, write_call_);
   used_ = 0;
   return !failed();
 }

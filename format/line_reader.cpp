@@ -1,28 +1,22 @@
 #include "line_reader.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 
+#include "buffer_sizes.hpp"
 #include "io.hpp"
 
 namespace bitmaptext {
-namespace {
-
-constexpr std::size_t default_read_size = std::size_t{1} << 19;
-
-}  // namespace
 
 // Room for a whole limit's worth of a line plus one read.
 line_reader::line_reader(int fd, std::size_t max_limit, std::size_t read_size)
     : fd_(fd),
-      read_size_(read_size ? read_size : default_read_size),
+      read_size_(read_size ? read_size : encode_read_size),
       capacity_(max_limit + read_size_ + copy_alignment),
       buffer_(capacity_),
-      offset_(file_offset(fd)) {}
+      offset_(offset_in_cache_line(fd)) {}
 
 bool line_reader::refill() {
   // Moving the unconsumed part to the front costs a copy, so it waits until that part is no
@@ -40,15 +34,15 @@ bool line_reader::refill() {
   if (line_hint_ > 0 && (have + want) / line_hint_ * line_hint_ > have) {
     want = (have + want) / line_hint_ * line_hint_ - have;
   }
-  const long got = read_some(fd_, buffer_.data() + end_, want);
-  if (got < 0) {
-    error_ = errno;
+  const read_result got = read_some(fd_, buffer_.data() + end_, want);
+  if (got.error != 0) {
+    error_ = got.error;
     return false;
   }
-  if (got == 0) at_end_ = true;
-  end_ += static_cast<std::size_t>(got);
-  offset_ += static_cast<std::size_t>(got);
-  return got > 0;
+  if (got.bytes == 0) at_end_ = true;
+  end_ += got.bytes;
+  offset_ += got.bytes;
+  return got.bytes > 0;
 }
 
 bool line_reader::next(std::size_t limit, line_view& line) {
@@ -78,11 +72,10 @@ bool line_reader::next(std::size_t limit, line_view& line) {
 }
 
 void line_reader::give_back_unread() {
-  struct stat st;
+  // Whether the input can seek is told by trying: a pipe or a terminal refuses, and has
+  // nothing to give back to.
   const auto unread = static_cast<off_t>(end_ - begin_);
-  if (unread > 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
-    ::lseek(fd_, -unread, SEEK_CUR);
-  }
+  if (unread > 0) ::lseek(fd_, -unread, SEEK_CUR);
 }
 
 }  // namespace bitmaptext

@@ -52,8 +52,8 @@ class line_reader {
   // The errno of a failed read, or 0.
   int error() const { return error_; }
 
-  // When the input is a regular file, moves its offset back to just after the last byte
-  // consumed, so that whatever follows can be read by the next program.
+  // When the input can seek, moves its offset back to just after the last byte consumed, so
+  // that whatever follows can be read by the next program.
   void give_back_unread();
 
  private:
@@ -63,7 +63,7 @@ class line_reader {
   std::size_t read_size_;
   std::size_t capacity_;
   aligned_buffer buffer_;  // aligned, so that reads can land where the file offset says
-  std::size_t offset_;     // of the next byte to be read, in the input file (0 on a pipe)
+  std::size_t offset_;     // of the next byte to read, from its place in a cache line
   std::size_t line_hint_ = 0;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;

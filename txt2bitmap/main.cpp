@@ -1,13 +1,8 @@
 // txt2bitmap: a text picture on standard input, its packed bitmap stream on standard output.
 #include <unistd.h>
 
-#include <cstdio>
-
-#include "conversion.hpp"
+#include "program.hpp"
 
 int main() {
-  const bitmaptext::conversion_result result = bitmaptext::encode_text(STDIN_FILENO, STDOUT_FILENO);
-  if (result.ok()) return 0;
-  std::fprintf(stderr, "txt2bitmap: %s\n", result.error.c_str());
-  return 1;
+  return bitmaptext::run_filter("txt2bitmap", bitmaptext::encode_text, STDIN_FILENO, STDOUT_FILENO);
 }

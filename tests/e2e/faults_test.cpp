@@ -41,8 +41,21 @@ struct program_case {
   const std::string& (*output)();
 };
 
+// A blank canvas: a header line alone, whose rows all come from the cleared line buffer.
+const std::string& blank_canvas_text() {
+  static const std::string text = "64 1000000 8 0 0 0 0 0\n";
+  return text;
+}
+
+const std::string& blank_canvas_stream() {
+  static const std::string stream =
+      from_hex("00 40 42 40 00 08 00 00 00 00 00 00 00 00 00 00") + std::string(8000000, '\0');
+  return stream;
+}
+
 const program_case both[] = {{bitmap2txt, big_stream, big_text},
-                             {txt2bitmap, big_text, big_stream}};
+                             {txt2bitmap, big_text, big_stream},
+                             {txt2bitmap, blank_canvas_text, blank_canvas_stream}};
 
 struct small_case {
   const std::string& (*program)();
@@ -53,6 +66,7 @@ struct small_case {
 const small_case small[] = {
     {bitmap2txt, "bitmap2txt", from_hex("00 08 00 01 00 01 00 00 00 00 00 00 00 00 00 00 81")},
     {txt2bitmap, "txt2bitmap", "8 1 1 0 0 0 0 0\n#......#\n"},
+    {txt2bitmap, "txt2bitmap", "0 100 65535 0 0 0 0 0\n"},
 };
 
 TEST(Faults, UnreadableInput) {

@@ -1,6 +1,8 @@
 // Pictures that follow one another in one file: each program consumes exactly its own picture
 // and leaves the file offset just after it, so that the next program starts there.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -47,6 +49,34 @@ TEST(FollowOn, EncoderLeavesTheNextPictureInAFile) {
   const std::string long_line = "#......." + std::string(1 << 20, '#') + "\n";
   EXPECT_EQ(with_input(t + "; cat", "8 1 1 0 0 0 0 0\n" + long_line + "next\n", false),
             second_stream.substr(0, 16) + "\x80" + "next\n");
+}
+
+// Offsets and sizes past 2 GiB, which 32-bit builds hold only with 64-bit file offsets: a
+// picture that starts 3 GiB into a sparse file and is followed by 3 GiB more.
+TEST(FollowOn, OffsetsPastTwoGibibytes) {
+  const off_t gib = off_t{1} << 30, start = 3 * gib;
+  struct program_case {
+    const std::string& (*program)();
+    const std::string& input;
+    const std::string& output;
+  };
+  for (const program_case& c : {program_case{bitmap2txt, first_stream, first_text},
+                                program_case{txt2bitmap, first_text, first_stream}}) {
+    temp_file file, out, rest;
+    const std::string picture = c.input + "after\n";
+    const int fd = open(file.path().c_str(), O_RDWR);
+    ASSERT_EQ(pwrite(fd, picture.data(), picture.size(), start),
+              static_cast<ssize_t>(picture.size()));
+    ASSERT_EQ(ftruncate(fd, start + static_cast<off_t>(picture.size()) + 3 * gib), 0);
+    ASSERT_EQ(lseek(fd, start, SEEK_SET), start);
+    // The shell's commands share the descriptor, and so its offset, with this process.
+    const std::string command = "{ " + c.program() + " > " + out.path() + "; head -c 6 > " +
+                                rest.path() + "; } <&" + std::to_string(fd);
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(out.contents(), c.output) << c.program();
+    EXPECT_EQ(rest.contents(), "after\n") << c.program();
+    close(fd);
+  }
 }
 
 // Through a pipe the encoder may take more than its picture, but its own output stays right.

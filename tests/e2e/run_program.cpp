@@ -1,6 +1,7 @@
 #include "run_program.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +67,10 @@ run_result run(const std::string& program, const std::string& input, const run_o
     ::dup2(out_fd, 1);
     ::dup2(err_fd, 2);
     if (options.close_output) ::close(1);
+    if (options.address_space != 0) {
+      const rlimit limit = {options.address_space, options.address_space};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     ::_exit(126);
   }

@@ -15,6 +15,8 @@ struct run_options {
   // Standard output opened on this path (such as /dev/full) instead of being captured.
   const char* output_path = nullptr;
   bool close_output = false;
+  // A limit on the program's address space (RLIMIT_AS), in bytes; 0 for none.
+  unsigned long address_space = 0;
 };
 
 struct run_result {

@@ -1,13 +1,17 @@
-// What the fuzz targets share: the buffer sizes an input chooses with its first byte, and the
-// stop that turns any difference into a crash the fuzzer keeps.
+// What the fuzz targets share: the choices an input makes with its first bytes (buffer sizes,
+// and where the output fails), and the stop that turns any difference into a crash the
+// fuzzer keeps.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "conversion.hpp"
+#include "in_process.hpp"
 #include "pixels.hpp"
 #include "reference.hpp"
 
@@ -15,10 +19,28 @@ namespace fuzz {
 
 // The input's first byte picks the read and write sizes: the programs' own, or small ones
 // that make rows and lines break across buffer ends.
-inline bitmaptext::io_sizes sizes_from(std::uint8_t choice) {
+inline bitmaptext::io_options sizes_from(std::uint8_t choice) {
   const std::size_t read = choice & 0x0F, write = choice >> 4;
   // Zero (the programs' own size) or 1 to 15 bytes for reads; zero or 7 to 112 for writes.
   return {read, 7 * write};
+}
+
+// The decode and encode targets take three bytes of choices before their input: the sizes,
+// then a failure of the output. The low two bits of the second byte pick no failure or its
+// errno; the other 14 bits, with the third byte, say where in the output it fails, as a
+// fraction of the output's length.
+inline constexpr std::size_t choice_bytes = 3;
+
+struct choices {
+  bitmaptext::io_options sizes;
+  int write_error;        // 0: the output does not fail
+  std::uint32_t fail_at;  // 0 to 16383: the start to the end of the output
+};
+
+inline choices choices_from(const std::uint8_t* data) {
+  static constexpr int errors[] = {0, ENOSPC, EPIPE, EIO};
+  return {sizes_from(data[0]), errors[data[1] & 3],
+          static_cast<std::uint32_t>(data[1] >> 2) << 8 | data[2]};
 }
 
 // Inputs that announce more output than this are passed over, to keep each run short.
@@ -32,15 +54,41 @@ inline void require_same(const char* what, const reference::outcome& expected,
   std::abort();
 }
 
-// Runs `conversion` once on the best pixel kernels and once on the portable ones, and stops
-// unless both give what the plain form does.
+// An output that fails after `after` bytes gets exactly the first bytes of the whole output,
+// and the conversion reports the failed write; one that never reaches its limit changes
+// nothing.
+template <class Conversion>
+void require_failure_reported(const char* what, const reference::outcome& expected,
+                              Conversion&& conversion, std::size_t after, int error) {
+  const reference::run_outcome actual =
+      conversion(reference::failing_output(bitmaptext::io_options{}, after, error));
+  if (after >= expected.output.size()) return require_same(what, expected, actual);
+  require_same(what, {expected.output.substr(0, after), false}, actual);
+  if (actual.error != bitmaptext::write_failure(error)) {
+    std::fprintf(stderr, "%s: output failing after %zu bytes reported as \"%s\"\n", what, after,
+                 actual.error.c_str());
+    std::abort();
+  }
+}
+
+// Runs `conversion(options)` on the best pixel kernels and on the portable ones, and with
+// the output failing where the input chose, and stops unless each run gives what the plain
+// form says.
 template <class Conversion>
 void require_every_implementation(const char* what, const reference::outcome& expected,
-                                  Conversion&& conversion) {
-  require_same(what, expected, conversion());
+                                  const choices& choice, Conversion&& conversion) {
+  require_same(what, expected, conversion(choice.sizes));
   bitmaptext::use_kernels(&bitmaptext::portable_kernels());
-  require_same(what, expected, conversion());
+  require_same(what, expected, conversion(choice.sizes));
   bitmaptext::use_kernels(nullptr);
+  if (choice.write_error == 0) return;
+  const std::size_t after = choice.fail_at * (expected.output.size() + 1) >> 14;
+  auto with_sizes = [&](bitmaptext::io_options options) {
+    options.read = choice.sizes.read;
+    options.write = choice.sizes.write;
+    return conversion(options);
+  };
+  require_failure_reported(what, expected, with_sizes, after, choice.write_error);
 }
 
 inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {

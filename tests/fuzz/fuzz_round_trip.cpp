@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 17) return 0;
-  const bitmaptext::io_sizes sizes = fuzz::sizes_from(data[0]);
+  const bitmaptext::io_options sizes = fuzz::sizes_from(data[0]);
   std::string stream(fuzz::as_text(data + 1, 16));
   const std::string_view body = fuzz::as_text(data + 17, size - 17);
   auto word = [&](std::size_t i) {

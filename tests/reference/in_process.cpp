@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -41,20 +42,42 @@ class memory_file {
 };
 
 template <class Conversion>
-outcome run(Conversion conversion, std::string_view input, bitmaptext::io_sizes sizes) {
+run_outcome run(Conversion conversion, std::string_view input,
+                const bitmaptext::io_options& options) {
   memory_file in(input), out("");
-  const bitmaptext::conversion_result result = conversion(in.fd(), out.fd(), sizes);
-  return {out.contents(), result.ok()};
+  const bitmaptext::conversion_result result = conversion(in.fd(), out.fd(), options);
+  return {{out.contents(), result.ok()}, result.error};
+}
+
+std::size_t output_budget = 0;
+int output_error = 0;
+
+ssize_t failing_write(int fd, const void* data, std::size_t n) {
+  if (output_budget == 0) {
+    errno = output_error;
+    return -1;
+  }
+  const ssize_t written = ::write(fd, data, std::min(n, output_budget));
+  if (written > 0) output_budget -= static_cast<std::size_t>(written);
+  return written;
 }
 
 }  // namespace
 
-outcome decode_in_process(std::string_view stream, bitmaptext::io_sizes sizes) {
-  return run(bitmaptext::decode_bitmap, stream, sizes);
+run_outcome decode_in_process(std::string_view stream, const bitmaptext::io_options& options) {
+  return run(bitmaptext::decode_bitmap, stream, options);
 }
 
-outcome encode_in_process(std::string_view text, bitmaptext::io_sizes sizes) {
-  return run(bitmaptext::encode_text, text, sizes);
+run_outcome encode_in_process(std::string_view text, const bitmaptext::io_options& options) {
+  return run(bitmaptext::encode_text, text, options);
+}
+
+bitmaptext::io_options failing_output(bitmaptext::io_options options, std::size_t after,
+                                      int error) {
+  output_budget = after;
+  output_error = error;
+  options.write_call = failing_write;
+  return options;
 }
 
 std::size_t decoded_size_bound(std::string_view stream) {

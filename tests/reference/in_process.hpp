@@ -1,7 +1,9 @@
 // Runs the library's conversions in this process, over in-memory files, with chosen buffer
-// sizes, so that their results can be set beside the plain forms in reference.hpp.
+// sizes and output that can be made to fail, so that their results can be set beside the
+// plain forms in reference.hpp.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "conversion.hpp"
@@ -9,8 +11,18 @@
 
 namespace reference {
 
-outcome decode_in_process(std::string_view stream, bitmaptext::io_sizes sizes = {});
-outcome encode_in_process(std::string_view text, bitmaptext::io_sizes sizes = {});
+// An outcome with the conversion's diagnostic beside it (empty when it succeeded).
+struct run_outcome : outcome {
+  std::string error;
+};
+
+run_outcome decode_in_process(std::string_view stream, const bitmaptext::io_options& = {});
+run_outcome encode_in_process(std::string_view text, const bitmaptext::io_options& = {});
+
+// The options with an output that takes `after` bytes and then fails with `error` as its
+// errno, the write that reaches the limit being cut short there. It counts from this call,
+// for one conversion at a time.
+bitmaptext::io_options failing_output(bitmaptext::io_options options, std::size_t after, int error);
 
 // How much output the rules give for this input, without producing it, so that callers can
 // pass over inputs that announce gigabytes.

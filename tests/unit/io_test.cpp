@@ -87,7 +87,7 @@ TEST(Io, ReadSomeWaitsThroughInterruptions) {
     ASSERT_EQ(write(fds[1], "late", 4), 4);
   });
   char buffer[16];
-  long got;
+  read_result got{};
   {
     interrupting_timer timer;
     alarms = 0;
@@ -97,7 +97,8 @@ TEST(Io, ReadSomeWaitsThroughInterruptions) {
   close(fds[0]);
   close(fds[1]);
   EXPECT_GT(alarms.load(), 0);
-  ASSERT_EQ(got, 4);
+  ASSERT_EQ(got.error, 0);
+  ASSERT_EQ(got.bytes, 4U);
   EXPECT_EQ(std::string(buffer, 4), "late");
 }
 

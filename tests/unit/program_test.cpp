@@ -1,0 +1,152 @@
+// What the programs do around a conversion: refusing input that is their own output,
+// checking the close of the output, and one line on standard error for what failed.
+#include "program.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using bitmaptext::io_options;
+
+const std::string picture = "8 1 1 0 0 0 0 0\n#......#\n";
+const std::string packed = std::string("\0\x08\0\x01\0\x01", 6) + std::string(10, '\0') + "\x81";
+
+int memory_file(const std::string& contents) {
+  const int fd = memfd_create("program-test", 0);
+  EXPECT_EQ(write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+  lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+std::string contents(int fd) {
+  std::string all(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
+  EXPECT_EQ(pread(fd, all.data(), all.size(), 0), static_cast<ssize_t>(all.size()));
+  return all;
+}
+
+struct filter_run {
+  int status;
+  std::string output;
+  std::string diagnostics;
+};
+
+// Runs the encoder as its program does, with its output on a memory file whose close goes
+// through `options`.
+filter_run run_encoder(const std::string& input, const io_options& options) {
+  const int in = memory_file(input), out = memory_file("");
+  const int kept = dup(out);  // the filter closes its output; this copy reads it back
+  testing::internal::CaptureStderr();
+  const int status =
+      bitmaptext::run_filter("txt2bitmap", bitmaptext::encode_text, in, out, options);
+  filter_run run{status, contents(kept), testing::internal::GetCapturedStderr()};
+  close(in);
+  close(kept);
+  return run;
+}
+
+int close_error = 0;
+int failing_close(int fd) {
+  close(fd);
+  errno = close_error;
+  return -1;
+}
+
+TEST(Program, CloseOfTheOutputIsChecked) {
+  const io_options failing{.close_call = failing_close};
+  close_error = EIO;
+  const filter_run lost = run_encoder(picture, failing);
+  EXPECT_EQ(lost.status, 1);
+  EXPECT_EQ(lost.diagnostics, "txt2bitmap: cannot write standard output: Input/output error\n");
+
+  // An output that was never open: nothing was lost that a write did not report already.
+  close_error = EBADF;
+  const filter_run never_open = run_encoder(picture, failing);
+  EXPECT_EQ(never_open.status, 0);
+  EXPECT_EQ(never_open.diagnostics, "");
+  EXPECT_EQ(never_open.output, packed);
+
+  // The conversion's own failure comes first, and is the one line.
+  close_error = EIO;
+  const filter_run both = run_encoder("8 -1 1 0 0 0 0 0\n", failing);
+  EXPECT_EQ(both.status, 1);
+  EXPECT_EQ(both.diagnostics, "txt2bitmap: row count -1 is negative\n");
+}
+
+TEST(Program, GoodInputSucceedsQuietly) {
+  const filter_run run = run_encoder(picture, {});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.diagnostics, "");
+  EXPECT_EQ(run.output, packed);
+}
+
+// A file on disk opened as the shell would for `< f` and for the output redirection.
+class InputIsOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* dir = std::getenv("TMPDIR");
+    path_ = std::string(dir && *dir ? dir : "/tmp") + "/bitmaptext-same-XXXXXX";
+    const int fd = mkstemp(path_.data());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, picture.data(), picture.size()), static_cast<ssize_t>(picture.size()));
+    close(fd);
+    in_ = open(path_.c_str(), O_RDONLY);
+  }
+  void TearDown() override {
+    close(in_);
+    unlink(path_.c_str());
+  }
+  int open_output(int flags) { return open(path_.c_str(), flags); }
+
+  std::string path_;
+  int in_ = -1;
+};
+
+TEST_F(InputIsOutput, RefusedWhereOutputWouldOverwriteInput) {
+  struct output_case {
+    const char* redirection;
+    int flags;
+    off_t offset;
+    int whence;  // where the output's offset is put
+    bool refused;
+  };
+  const output_case output_cases[] = {
+      {"1<>f", O_RDWR, 0, SEEK_SET, true},
+      {"1<>f, offset inside the input", O_RDWR, 5, SEEK_SET, true},
+      {"1<>f, offset at the end of the input", O_RDWR, 0, SEEK_END, false},
+      {">>f", O_WRONLY | O_APPEND, 0, SEEK_SET, false},
+  };
+  for (const output_case& c : output_cases) {
+    const int out = open_output(c.flags);
+    ASSERT_GE(out, 0);
+    lseek(out, c.offset, c.whence);
+    EXPECT_EQ(bitmaptext::input_is_output(in_, out), c.refused) << c.redirection;
+    close(out);
+  }
+  const int other = memory_file(picture);
+  EXPECT_FALSE(bitmaptext::input_is_output(in_, other));
+  EXPECT_FALSE(bitmaptext::input_is_output(other, in_));
+  close(other);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_FALSE(bitmaptext::input_is_output(fds[0], fds[1]));
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST_F(InputIsOutput, FilterWritesNothingAndSaysSo) {
+  const int out = open_output(O_RDWR);
+  testing::internal::CaptureStderr();
+  const int status = bitmaptext::run_filter("txt2bitmap", bitmaptext::encode_text, in_, out);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "txt2bitmap: input file is output file\n");
+  EXPECT_EQ(contents(in_), picture);
+}
+
+}  // namespace
