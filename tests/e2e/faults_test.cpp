@@ -20,13 +20,7 @@ namespace {
 
 // 512 rows of 8192 bytes: 4 MiB packed, 32 MiB as text.
 const std::string& big_stream() {
-  static const std::string stream = [] {
-    std::string s = from_hex("FF FF 02 00 20 00 00 00 00 00 00 00 00 00 00 00");
-    for (std::size_t i = 0; i < std::size_t{512} * 8192; ++i) {
-      s += static_cast<char>(i * 2654435761U >> 13);
-    }
-    return s;
-  }();
+  static const std::string stream = random_stream(65535, 512, 8192);
   return stream;
 }
 

@@ -85,12 +85,7 @@ slow_run run_with_slow_peer(const std::string& program, const std::string& input
 
 // 64 rows of 8192 bytes: 512 KiB packed, 4 MiB as text, many times a pipe's capacity.
 const std::string& stream() {
-  static const std::string s = [] {
-    std::string bytes = from_hex("00 00 00 40 20 00 00 00 00 00 00 00 00 00 00 00");
-    for (std::size_t i = 0; i < std::size_t{64} * 8192; ++i)
-      bytes += static_cast<char>(i * 2654435761U >> 11);
-    return bytes;
-  }();
+  static const std::string s = random_stream(0, 64, 8192);
   return s;
 }
 

@@ -106,6 +106,18 @@ const std::string& txt2bitmap() {
   return path;
 }
 
+std::string random_stream(unsigned clear_width, unsigned row_count, unsigned row_bytes) {
+  std::string stream(16, '\0');
+  const unsigned words[3] = {clear_width, row_count, row_bytes};
+  for (std::size_t i = 0; i < 3; ++i) {
+    stream[2 * i] = static_cast<char>(words[i] >> 8);
+    stream[2 * i + 1] = static_cast<char>(words[i]);
+  }
+  const std::size_t body = std::size_t{row_count} * row_bytes;
+  for (std::size_t i = 0; i < body; ++i) stream += static_cast<char>(i * 2654435761U >> 13);
+  return stream;
+}
+
 std::string from_hex(const std::string& hex) {
   std::string bytes;
   std::istringstream in(hex);

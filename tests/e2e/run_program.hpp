@@ -46,6 +46,9 @@ class temp_file {
   std::string path_;
 };
 
+// A complete stream of pseudo-random rows, its other words zero.
+std::string random_stream(unsigned clear_width, unsigned row_count, unsigned row_bytes);
+
 // Bytes written as hexadecimal pairs, spaces allowed: "00 10 A5".
 std::string from_hex(const std::string& hex);
 std::string to_hex(const std::string& bytes);
