@@ -35,13 +35,7 @@ std::string random_row_line() {
   return chars;
 }
 
-const pixel_kernels* kernels_for(const benchmark::State& state) {
-  return state.range(0) == 0 ? &portable_kernels() : avx2_kernels();
-}
-
-void expand(benchmark::State& state) {
-  const pixel_kernels* k = kernels_for(state);
-  if (k == nullptr) return state.SkipWithError("no AVX2 here");
+void expand(benchmark::State& state, const pixel_kernels* k) {
   const auto bytes = random_bytes(row_bytes);
   std::string chars(8 * row_bytes, '\0');
   for (auto _ : state) {
@@ -52,9 +46,7 @@ void expand(benchmark::State& state) {
   state.SetLabel(k->name);
 }
 
-void pack(benchmark::State& state) {
-  const pixel_kernels* k = kernels_for(state);
-  if (k == nullptr) return state.SkipWithError("no AVX2 here");
+void pack(benchmark::State& state, const pixel_kernels* k) {
   const std::string chars = random_row_line();
   std::vector<std::uint8_t> bytes(row_bytes);
   for (auto _ : state) {
@@ -140,8 +132,6 @@ void encode_text_picture(benchmark::State& state) {
   convert(state, encode_text, text, text.size());
 }
 
-BENCHMARK(expand)->Arg(0)->Arg(1);
-BENCHMARK(pack)->Arg(0)->Arg(1);
 BENCHMARK(line_buffer_store_short);
 BENCHMARK(header_scan);
 BENCHMARK(decode_stream);
@@ -149,4 +139,16 @@ BENCHMARK(encode_text_picture);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The kernels one by one: every implementation that runs on this processor.
+  for (const pixel_kernels* kernels : all_kernels()) {
+    if (!kernels->runs_here()) continue;
+    benchmark::RegisterBenchmark((std::string("expand/") + kernels->name).c_str(), expand, kernels);
+    benchmark::RegisterBenchmark((std::string("pack/") + kernels->name).c_str(), pack, kernels);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -7,14 +7,24 @@
 namespace bitmaptext {
 namespace {
 
-// Byte value to its eight characters, laid out so that one little-endian store writes them.
+static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
+              "eight characters are read and written as one word, in either byte order");
+constexpr bool little_endian = std::endian::native == std::endian::little;
+
+// Where character k of eight sits in a word that is loaded from or stored to memory.
+constexpr unsigned char_shift(unsigned k) {
+  return little_endian ? 8 * k : 8 * (7 - k);
+}
+
+// Byte value to its eight characters, laid out so that one store writes them.
 constexpr std::array<std::uint64_t, 256> make_expand_table() {
   std::array<std::uint64_t, 256> table{};
   for (unsigned byte = 0; byte < 256; ++byte) {
     std::uint64_t chars = 0;
     for (unsigned k = 0; k < 8; ++k) {
       const bool set = (byte >> (7 - k)) & 1U;
-      chars |= std::uint64_t{static_cast<unsigned char>(set ? set_pixel : clear_pixel)} << (8 * k);
+      chars |= std::uint64_t{static_cast<unsigned char>(set ? set_pixel : clear_pixel)}
+               << char_shift(k);
     }
     table[byte] = chars;
   }
@@ -22,12 +32,16 @@ constexpr std::array<std::uint64_t, 256> make_expand_table() {
 }
 constexpr auto expand_table = make_expand_table();
 
-static_assert(std::endian::native == std::endian::little, "the word-wide kernels assume it");
+// Multiplying the eight low bits by this moves the bit of character k to bit 63 - k and
+// nothing else there: every partial product lands on a bit of its own, so nothing carries.
+// Character k's bit starts at char_shift(k); each byte order has its own factor.
+constexpr std::uint64_t gather_factor =
+    little_endian ? 0x8040201008040201ULL : 0x0102040810204080ULL;
 
-// Keeps the low bit of each of eight characters and gathers them into the top byte, character 0
-// becoming bit 7; the partial products never overlap, so nothing carries.
+// Keeps the low bit of each of eight characters and gathers them into one byte, character 0
+// becoming bit 7.
 inline std::uint8_t gather_low_bits(std::uint64_t chars) {
-  return static_cast<std::uint8_t>(((chars & 0x0101010101010101ULL) * 0x8040201008040201ULL) >> 56);
+  return static_cast<std::uint8_t>(((chars & 0x0101010101010101ULL) * gather_factor) >> 56);
 }
 
 void portable_expand(const std::uint8_t* in, std::size_t count, char* out) {
@@ -48,6 +62,10 @@ bool portable_pack(const char* in, std::size_t count, std::uint8_t* out) {
   return newline_seen == 0;
 }
 
+bool always() {
+  return true;
+}
+
 }  // namespace
 
 void expand_byte(std::uint8_t byte, char* out) {
@@ -61,7 +79,7 @@ std::uint8_t pack_byte(const char* chars) {
 }
 
 const pixel_kernels& portable_kernels() {
-  static constexpr pixel_kernels kernels{"portable", portable_expand, portable_pack};
+  static constexpr pixel_kernels kernels{"portable", true, always, portable_expand, portable_pack};
   return kernels;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace bitmaptext {
 
@@ -23,16 +24,26 @@ void pack_bytes(const char* in, std::size_t count, std::uint8_t* out);
 // row line can be packed and checked for its length in one pass.
 bool pack_bytes_no_newline(const char* in, std::size_t count, std::uint8_t* out);
 
-// Each implementation on its own, so that tests and benchmarks can compare them.
+// Each implementation on its own, so that tests, benchmarks and fuzz targets can compare
+// them. An implementation can be missing from a build (another processor family, or
+// BITMAPTEXT_SIMD off), and one that is built in may need instructions this processor lacks.
 struct pixel_kernels {
   const char* name;
+  bool compiled_in;
+  // Whether this processor has what the kernels need; only asked when they are compiled in.
+  bool (*supported)();
   void (*expand)(const std::uint8_t* in, std::size_t count, char* out);
   // Packs, and tells whether the characters were free of newlines (as pack_bytes_no_newline).
   bool (*pack)(const char* in, std::size_t count, std::uint8_t* out);
+
+  bool runs_here() const { return compiled_in && supported(); }
 };
+
+// Every implementation, best first; the portable one, which runs everywhere, is last. The
+// bulk forms above use the first that runs here.
+std::span<const pixel_kernels* const> all_kernels();
 const pixel_kernels& portable_kernels();
-// Null where the processor (or the build) lacks the instructions.
-const pixel_kernels* avx2_kernels();
+
 // Makes the bulk forms use these kernels, or the best ones again for null; for tests, so that
 // whole conversions can be run on every implementation.
 void use_kernels(const pixel_kernels* kernels);

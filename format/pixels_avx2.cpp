@@ -1,10 +1,13 @@
-// 32 characters to a vector. Compiled for every x86-64, but only called where the processor
-// reports AVX2; the portable kernels finish the tail of each run.
+// 32 characters to a vector. Compiled for every x86 processor, 32 or 64 bits, but only
+// called where the processor reports AVX2; the portable kernels finish the tail of each run.
+#include "pixels.hpp"
+#include "pixels_kernels.hpp"
+
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(BITMAPTEXT_NO_SIMD)
+
 #include <immintrin.h>
 
 #include <cstring>
-
-#include "pixels.hpp"
 
 namespace bitmaptext {
 namespace {
@@ -58,13 +61,24 @@ __attribute__((target("avx2"))) bool avx2_pack(const char* in, std::size_t count
   return tail_clean && _mm256_testz_si256(newline_seen, newline_seen);
 }
 
-}  // namespace
-
-const pixel_kernels* avx2_kernels() {
-  static constexpr pixel_kernels kernels{"avx2", avx2_expand, avx2_pack};
+bool avx2_supported() {
   // Initialised here too, since this may run before the C library has looked at the processor.
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? &kernels : nullptr;
+  return __builtin_cpu_supports("avx2");
 }
 
+}  // namespace
+
+const pixel_kernels avx2_pixel_kernels{"avx2", true, avx2_supported, avx2_expand, avx2_pack};
+
 }  // namespace bitmaptext
+
+#else
+
+namespace bitmaptext {
+
+const pixel_kernels avx2_pixel_kernels{"avx2", false, nullptr, nullptr, nullptr};
+
+}  // namespace bitmaptext
+
+#endif

@@ -1,10 +1,21 @@
+#include <array>
+
 #include "pixels.hpp"
+#include "pixels_kernels.hpp"
 
 namespace bitmaptext {
 namespace {
 
+const std::array<const pixel_kernels*, 3> kernel_list = {&avx2_pixel_kernels, &neon_pixel_kernels,
+                                                         &portable_kernels()};
+
 const pixel_kernels& best_kernels() {
-  static const pixel_kernels& best = avx2_kernels() ? *avx2_kernels() : portable_kernels();
+  static const pixel_kernels& best = []() -> const pixel_kernels& {
+    for (const pixel_kernels* kernels : kernel_list) {
+      if (kernels->runs_here()) return *kernels;
+    }
+    return portable_kernels();
+  }();
   return best;
 }
 
@@ -15,6 +26,10 @@ const pixel_kernels& active_kernels() {
 }
 
 }  // namespace
+
+std::span<const pixel_kernels* const> all_kernels() {
+  return kernel_list;
+}
 
 void use_kernels(const pixel_kernels* kernels) {
   chosen = kernels;

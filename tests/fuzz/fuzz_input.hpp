@@ -71,15 +71,17 @@ void require_failure_reported(const char* what, const reference::outcome& expect
   }
 }
 
-// Runs `conversion(options)` on the best pixel kernels and on the portable ones, and with
-// the output failing where the input chose, and stops unless each run gives what the plain
-// form says.
+// Runs `conversion(options)` on every implementation of the pixel kernels that runs here,
+// and with the output failing where the input chose, and stops unless each run gives what
+// the plain form says.
 template <class Conversion>
 void require_every_implementation(const char* what, const reference::outcome& expected,
                                   const choices& choice, Conversion&& conversion) {
-  require_same(what, expected, conversion(choice.sizes));
-  bitmaptext::use_kernels(&bitmaptext::portable_kernels());
-  require_same(what, expected, conversion(choice.sizes));
+  for (const bitmaptext::pixel_kernels* kernels : bitmaptext::all_kernels()) {
+    if (!kernels->runs_here()) continue;
+    bitmaptext::use_kernels(kernels);
+    require_same(what, expected, conversion(choice.sizes));
+  }
   bitmaptext::use_kernels(nullptr);
   if (choice.write_error == 0) return;
   const std::size_t after = choice.fail_at * (expected.output.size() + 1) >> 14;

@@ -23,7 +23,7 @@ bitmaptext::io_options small_sizes(std::mt19937& random) {
 class Conversion : public ::testing::TestWithParam<const bitmaptext::pixel_kernels*> {
  protected:
   void SetUp() override {
-    if (GetParam() == nullptr) GTEST_SKIP() << "this processor lacks the instructions";
+    if (!GetParam()->runs_here()) GTEST_SKIP() << GetParam()->name << " does not run here";
     bitmaptext::use_kernels(GetParam());
   }
   void TearDown() override { bitmaptext::use_kernels(nullptr); }
@@ -84,10 +84,7 @@ TEST_P(Conversion, EncodeMatchesPlainForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryImplementation, Conversion,
-                         ::testing::Values(&bitmaptext::portable_kernels(),
-                                           bitmaptext::avx2_kernels()),
-                         [](const auto& param) {
-                           return std::string(param.index == 0 ? "portable" : "avx2");
-                         });
+                         ::testing::ValuesIn(bitmaptext::all_kernels()),
+                         [](const auto& param) { return std::string(param.param->name); });
 
 }  // namespace

@@ -41,7 +41,8 @@ class Kernels : public ::testing::TestWithParam<const pixel_kernels*> {};
 
 TEST_P(Kernels, MatchTheOneByteRules) {
   const pixel_kernels* kernels = GetParam();
-  if (kernels == nullptr) GTEST_SKIP() << "this processor lacks the instructions";
+  if (!kernels->compiled_in) GTEST_SKIP() << kernels->name << " is not in this build";
+  if (!kernels->supported()) GTEST_SKIP() << "this processor lacks " << kernels->name;
   std::mt19937 random(7);
   for (std::size_t count = 0; count < 80; ++count) {
     for (std::size_t offset = 0; offset < 3; ++offset) {
@@ -74,11 +75,14 @@ TEST_P(Kernels, MatchTheOneByteRules) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryImplementation, Kernels,
-                         ::testing::Values(&portable_kernels(), avx2_kernels()),
-                         [](const auto& param) {
-                           return std::string(param.index == 0 ? "portable" : "avx2");
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryImplementation, Kernels, ::testing::ValuesIn(all_kernels()),
+                         [](const auto& param) { return std::string(param.param->name); });
+
+TEST(Kernels, PortableOnesAreLastAndRunEverywhere) {
+  ASSERT_FALSE(all_kernels().empty());
+  EXPECT_EQ(all_kernels().back(), &portable_kernels());
+  EXPECT_TRUE(portable_kernels().runs_here());
+}
 
 }  // namespace
 }  // namespace bitmaptext
