@@ -102,8 +102,7 @@ piped_child start(const std::string& program, const temp_file& input, bool ignor
     dup2(fds[1], 1);
     close(fds[0]);
     close(fds[1]);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(126);
+    exec_program(program);
   }
   close(fds[1]);
   return {pid, fds[0]};

@@ -19,6 +19,9 @@ TEST(Memory, ExhaustedIsReportedInOneLine) {
 #ifdef BITMAPTEXT_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve far more address space than any limit here";
 #endif
+#ifdef BITMAPTEXT_EMULATOR
+  GTEST_SKIP() << "the emulator's own needs would set the limits";
+#endif
   // Wide rows, so that the buffers are large.
   const std::string stream =
       from_hex("FF FF 00 02 FF FF 00 00 00 00 00 00 00 00 00 00") + std::string(2 * 65535, 'U');

@@ -42,8 +42,7 @@ slow_run run_with_slow_peer(const std::string& program, const std::string& input
     dup2(in[0], 0);
     dup2(out[1], 1);
     for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(126);
+    exec_program(program);
   }
   close(in[0]);
   close(out[1]);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace e2e {
 
@@ -71,8 +72,7 @@ run_result run(const std::string& program, const std::string& input, const run_o
       const rlimit limit = {options.address_space, options.address_space};
       ::setrlimit(RLIMIT_AS, &limit);
     }
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    ::_exit(126);
+    exec_program(program);
   }
   if (options.input == input_kind::pipe) {
     ::close(feed[0]);
@@ -96,14 +96,32 @@ run_result run(const std::string& program, const std::string& input, const run_o
   return result;
 }
 
+#ifdef BITMAPTEXT_EMULATOR
+#define EMULATED(path) BITMAPTEXT_EMULATOR " " path
+#else
+#define EMULATED(path) path
+#endif
+
 const std::string& bitmap2txt() {
-  static const std::string path = BITMAP2TXT_PATH;
-  return path;
+  static const std::string command = EMULATED(BITMAP2TXT_PATH);
+  return command;
 }
 
 const std::string& txt2bitmap() {
-  static const std::string path = TXT2BITMAP_PATH;
-  return path;
+  static const std::string command = EMULATED(TXT2BITMAP_PATH);
+  return command;
+}
+
+void exec_program(const std::string& command) {
+  // The words of the command line; no path here holds a space.
+  std::vector<std::string> words;
+  std::istringstream in(command);
+  for (std::string word; in >> word;) words.push_back(word);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  ::execvp(argv[0], argv.data());
+  ::_exit(126);
 }
 
 std::string random_stream(unsigned clear_width, unsigned row_count, unsigned row_bytes) {

@@ -28,9 +28,13 @@ struct run_result {
 
 run_result run(const std::string& program, const std::string& input, const run_options& = {});
 
-// Paths of the programs under test.
+// The programs under test, as command lines for the shell: their paths, behind the emulator
+// when a cross build's programs run on another processor.
 const std::string& bitmap2txt();
 const std::string& txt2bitmap();
+
+// Replaces this (child) process with the program that `command` (from the two above) names.
+[[noreturn]] void exec_program(const std::string& command);
 
 // A file that disappears with the object.
 class temp_file {
