@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Times bitmap2txt and txt2bitmap beside general tools that do a similar job, in one run.
 
-usage: throughput.py BITMAP2TXT TXT2BITMAP [WORK_DIR]
+usage: throughput.py BITMAP2TXT TXT2BITMAP [--portable BITMAP2TXT TXT2BITMAP] [--work DIR]
+
+--portable names a build of the same programs with the portable kernels only
+(-DBITMAPTEXT_SIMD=OFF): what processors without a SIMD kernel get. They are timed in the
+same run, against the same peers.
 
 Makes a random picture of 8192 rows of 8192 bytes (64 MiB packed, 512 MiB as text), the same
 as raw and plain PBM for netpbm, a picture of its first 1024 rows for the very slow
@@ -9,6 +13,7 @@ pnmtoplainpnm, and one with 65535 bytes a row for peak memory. Every command rea
 a file and writes to /dev/null. hyperfine gives the wall-clock table; the ratios are of median
 CPU time (user + system), from runs of all commands interleaved; GNU time gives peak memory.
 Needs hyperfine, netpbm, coreutils' basenc and GNU time (/usr/bin/time)."""
+import argparse
 import json
 import os
 import shutil
@@ -72,10 +77,13 @@ def peak_kib(command):
 
 
 def main():
-    if len(sys.argv) < 3:
-        sys.exit(__doc__)
-    b2t, t2b = (os.path.abspath(p) for p in sys.argv[1:3])
-    work = sys.argv[3] if len(sys.argv) > 3 else tempfile.mkdtemp(prefix="bitmaptext-bench-")
+    parser = argparse.ArgumentParser(usage=__doc__)
+    parser.add_argument("programs", nargs=2)
+    parser.add_argument("--portable", nargs=2)
+    parser.add_argument("--work")
+    args = parser.parse_args()
+    b2t, t2b = (os.path.abspath(p) for p in args.programs)
+    work = args.work or tempfile.mkdtemp(prefix="bitmaptext-bench-")
     os.makedirs(work, exist_ok=True)
     for tool in ("hyperfine", "basenc", "pnmtoplainpnm", "pamtopnm", "/usr/bin/time"):
         if shutil.which(tool) is None:
@@ -93,6 +101,10 @@ def main():
         "pamtopnm": f"pamtopnm < {path('big.plain.pbm')}",
         "txt2bitmap (no body, 2147483647 rows)": f"{t2b} < {path('no-body.txt')}",
     }
+    if args.portable:
+        pb2t, pt2b = (os.path.abspath(p) for p in args.portable)
+        commands["bitmap2txt (portable kernels)"] = f"{pb2t} < {path('big.bin')}"
+        commands["txt2bitmap (portable kernels)"] = f"{pt2b} < {path('big.txt')}"
     runs = int(os.environ.get("RUNS", "10"))
     report = os.path.join(work, "hyperfine.json")
     subprocess.run(["hyperfine", "--style", "basic", "--warmup", "2", "--runs", str(runs),
@@ -119,6 +131,13 @@ def main():
         ("txt2bitmap / cat of its input", "txt2bitmap", "cat (text picture)", 1.5),
         ("txt2bitmap / pamtopnm", "txt2bitmap", "pamtopnm", 0.02),
     ]
+    if args.portable:
+        goals += [
+            ("bitmap2txt, portable kernels / cat of its output", "bitmap2txt (portable kernels)",
+             "cat (text picture)", 0.8),
+            ("txt2bitmap, portable kernels / cat of its input", "txt2bitmap (portable kernels)",
+             "cat (text picture)", 1.5),
+        ]
     met = True
     print("\n| ratio of median CPU time | measured | goal |")
     print("|---|---:|---:|")

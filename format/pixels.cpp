@@ -44,22 +44,36 @@ inline std::uint8_t gather_low_bits(std::uint64_t chars) {
   return static_cast<std::uint8_t>(((chars & 0x0101010101010101ULL) * gather_factor) >> 56);
 }
 
+std::uint8_t pack_one(const char* chars) {
+  std::uint64_t word;
+  std::memcpy(&word, chars, 8);
+  return gather_low_bits(word);
+}
+
+void expand_one(std::uint8_t byte, char* out) {
+  std::memcpy(out, &expand_table[byte], 8);
+}
+
 void portable_expand(const std::uint8_t* in, std::size_t count, char* out) {
-  for (std::size_t i = 0; i < count; ++i) std::memcpy(out + 8 * i, &expand_table[in[i]], 8);
+  // Eight bytes are loaded at once and taken apart in registers, which leaves the table
+  // lookups and the stores as the only memory traffic.
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, in + i, 8);
+    for (unsigned k = 0; k < 8; ++k) {
+      expand_one(static_cast<std::uint8_t>(eight >> char_shift(k)), out + 8 * (i + k));
+    }
+  }
+  for (; i < count; ++i) expand_one(in[i], out + 8 * i);
 }
 
 bool portable_pack(const char* in, std::size_t count, std::uint8_t* out) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  std::uint64_t newline_seen = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint64_t chars;
-    std::memcpy(&chars, in + 8 * i, 8);
-    out[i] = gather_low_bits(chars);
-    // The classic test for a zero byte, applied to the characters with newlines made zero.
-    const std::uint64_t x = chars ^ (ones * '\n');
-    newline_seen |= (x - ones) & ~x & (ones << 7);
-  }
-  return newline_seen == 0;
+  // The C library's memchr is the fastest portable search for the newline, and leaves the
+  // packing loop nothing but the gathering.
+  const bool clean = count == 0 || std::memchr(in, '\n', 8 * count) == nullptr;
+  for (std::size_t i = 0; i < count; ++i) out[i] = pack_one(in + 8 * i);
+  return clean;
 }
 
 bool always() {
@@ -69,13 +83,11 @@ bool always() {
 }  // namespace
 
 void expand_byte(std::uint8_t byte, char* out) {
-  std::memcpy(out, &expand_table[byte], 8);
+  expand_one(byte, out);
 }
 
 std::uint8_t pack_byte(const char* chars) {
-  std::uint64_t word;
-  std::memcpy(&word, chars, 8);
-  return gather_low_bits(word);
+  return pack_one(chars);
 }
 
 const pixel_kernels& portable_kernels() {
