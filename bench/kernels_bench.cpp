@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hot loops one by one, for each implementation this processor runs, on one 8192-byte row
 // (65536 characters): the width of the throughput benchmark's picture; then both conversions
 // whole, in memory.

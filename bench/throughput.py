@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Times bitmap2txt and txt2bitmap beside general tools that do a similar job, in one run.
 
 usage: throughput.py BITMAP2TXT TXT2BITMAP [--portable BITMAP2TXT TXT2BITMAP] [--work DIR]

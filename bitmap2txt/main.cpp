@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bitmap2txt: a packed bitmap stream on standard input, its text picture on standard output.
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross builds with Debian's cross compilers (package g++-TRIPLE), their programs run by
 # qemu-user with the target's libraries (package qemu-user). A toolchain file sets
 # cross_triple, cross_processor and cross_qemu, then includes this one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The header of a packed bitmap stream: eight unsigned 16-bit words, big-endian on the wire.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How much the conversions read and write at a time. The figures are the best of seven runs
 // in CPU time, converting a random 8192 x 8192-byte picture (64 MiB packed, 512 MiB as text)
 // from a file to /dev/null on an AVX2 machine with 512 KiB of L2 cache per core.

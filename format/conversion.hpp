@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two conversions, each over a pair of file descriptors, as the programs run them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the eight header numbers back from the first line of a text picture. Each number may
 // follow any run of white space, or none, and is an optional sign and one or more decimal
 // digits with a signed 32-bit value; scanning stops where a number is due and none is found,

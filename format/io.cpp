@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io.hpp"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and writing file descriptors with every call checked. Failures are reported one
 // way throughout: as the errno value of the failed call, 0 for none.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The encoder's line buffer. Every line read lands in it: its characters at positions 0 to
 // L - 1, a zero byte at position L, and positions past that keep what earlier lines or
 // clearings left there. Only the low bit of a position and only positions below 8 x row_bytes

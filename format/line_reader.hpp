@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads lines of any length from a file descriptor through one buffer. A line comes back as
 // a view of its first characters, up to a limit the caller sets; what lies past the limit is
 // either skipped or passed to the caller piece by piece, so memory stays bounded by the limit.

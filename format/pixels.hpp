@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pixel rules of the text picture: a body byte shown as eight characters, bit 7 first,
 // and eight characters read back by the least significant bit of each character code.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 32 characters to a vector. Compiled for every x86 processor, 32 or 64 bits, but only
 // called where the processor reports AVX2; the portable kernels finish the tail of each run.
 #include "pixels.hpp"

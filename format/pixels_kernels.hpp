@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The implementations that the list of kernels gathers; each source file defines its own,
 // compiled in or not as the processor family and the build decide.
 #pragma once

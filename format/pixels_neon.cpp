@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 16 characters to a vector, on 64-bit ARM, where NEON is always there; the portable kernels
 // finish the tail of each run.
 #include "pixels.hpp"

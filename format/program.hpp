@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What each program's main does around its conversion.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // txt2bitmap: a text picture on standard input, its packed bitmap stream on standard output.
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both programs when the world around them fails: input that cannot be read, output that
 // cannot be written, a reader that goes away, writes that stop and resume.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures that follow one another in one file: each program consumes exactly its own picture
 // and leaves the file offset just after it, so that the next program starts there.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Memory that runs out: at every address-space limit under which a program starts at all,
 // it either converts or says "memory exhausted" in one line, and never aborts.
 #include <gtest/gtest.h>

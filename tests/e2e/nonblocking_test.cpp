@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard input and output left non-blocking by someone else (a parent that set O_NONBLOCK
 // on a pipe, a terminal left so by another program): the programs wait for a slow peer and
 // give the complete conversion.

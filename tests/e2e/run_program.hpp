@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a built program as a user would: bytes on standard input, then its standard output,
 // standard error and how it ended.
 #pragma once

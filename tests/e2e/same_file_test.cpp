@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program whose standard output is the very file it reads would overwrite its input
 // before reading it; it refuses, and leaves the file as it was. Appending stays allowed.
 #include <gtest/gtest.h>

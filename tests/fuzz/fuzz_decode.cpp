@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes through the decoder, on every kernel implementation and with output that
 // fails part-way, beside the plain byte-at-a-time form.
 #include "fuzz_input.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary text through the encoder, on every kernel implementation and with output that
 // fails part-way, beside the plain form with a line buffer without end.
 #include "fuzz_input.hpp"

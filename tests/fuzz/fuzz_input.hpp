@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets share: the choices an input makes with its first bytes (buffer sizes,
 // and where the output fails), and the stop that turns any difference into a crash the
 // fuzzer keeps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any complete stream goes to text and back unchanged. The input supplies the header and the
 // body; the row count and row length are cut down so that the body it holds completes them.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds every file of the folders (or the files) named to the fuzz target this is linked
 // with, once each, so that the committed corpora are checked by every build and compiler,
 // not only by a fuzzing run. A difference aborts, as it does under the fuzzer.

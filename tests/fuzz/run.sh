@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang++ and runs each for a bounded time, all at once, starting
 # from the committed seeds (new inputs go to a scratch corpus, not into the repo).
 # usage: tests/fuzz/run.sh [SECONDS_EACH]   (default 60)

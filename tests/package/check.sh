@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs a build to a scratch prefix, renders both manual pages, builds the Debian package
 # and runs both programs from it.
 # usage: check.sh BUILD_DIR VERSION SOURCE_DIR   (exits 77, "skipped", without man or cpack)

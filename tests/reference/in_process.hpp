@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the library's conversions in this process, over in-memory files, with chosen buffer
 // sizes and output that can be made to fail, so that their results can be set beside the
 // plain forms in reference.hpp.

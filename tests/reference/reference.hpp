@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain byte-at-a-time forms of both conversions, written straight from the format rules
 // with a line buffer that really has no end. The fast library code is checked against them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversions against their plain forms on random inputs, with buffers small enough that
 // rows, lines and header lines break across reads and writes in every way.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads and writes go on through signals that interrupt them and through short writes.
 #include "io.hpp"
 

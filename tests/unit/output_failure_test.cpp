@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output that fails part-way, on every path by which each conversion writes: whatever the
 // failure point, the output holds exactly the bytes before it and the failed write is
 // reported.
