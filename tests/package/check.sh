@@ -21,19 +21,24 @@ run_both() {
 }
 
 cmake --install "$build" --prefix "$scratch/prefix" > /dev/null
-for f in bin/bitmap2txt bin/txt2bitmap share/man/man1/bitmap2txt.1 share/man/man1/txt2bitmap.1; do
+for f in bin/bitmap2txt bin/txt2bitmap share/man/man1/bitmap2txt.1.gz share/man/man1/txt2bitmap.1.gz \
+  share/doc/bitmaptext/copyright share/doc/bitmaptext/changelog.gz; do
   [ -f "$scratch/prefix/$f" ] || fail "install lacks $f"
 done
 run_both "$scratch/prefix/bin"
 
 for page in bitmap2txt txt2bitmap; do
-  warnings=$(MANWIDTH=80 man --warnings -l "$scratch/prefix/share/man/man1/$page.1" 2>&1 > "$scratch/$page.out") ||
+  warnings=$(MANWIDTH=80 man --warnings -l "$scratch/prefix/share/man/man1/$page.1.gz" 2>&1 > "$scratch/$page.out") ||
     fail "man cannot render $page.1"
   [ -z "$warnings" ] || fail "$page.1 renders with warnings: $warnings"
-  for heading in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+  for heading in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" DIAGNOSTICS EXAMPLES "SEE ALSO"; do
     grep -q "^$heading" "$scratch/$page.out" || fail "$page.1 has no $heading section"
   done
   grep -q "bitmaptext $version" "$scratch/$page.out" || fail "$page.1 does not show version $version"
+  if command -v mandoc > /dev/null; then
+    lint=$(mandoc -T lint -W warning "$scratch/prefix/share/man/man1/$page.1.gz" 2>&1) ||
+      fail "mandoc finds fault with $page.1: $lint"
+  fi
 done
 
 (cd "$build" && cpack -G DEB -B "$scratch/package" > /dev/null) || fail "cpack failed"
@@ -43,10 +48,14 @@ deb=$(ls "$scratch"/package/*.deb)
 dpkg-deb -f "$deb" Maintainer | grep -q '@' || fail "package has no maintainer address"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "package does not depend on libc6"
 listing=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/bitmap2txt ./usr/bin/txt2bitmap ./usr/share/man/man1/bitmap2txt.1 \
-  ./usr/share/man/man1/txt2bitmap.1; do
+for f in ./usr/bin/bitmap2txt ./usr/bin/txt2bitmap ./usr/share/man/man1/bitmap2txt.1.gz \
+  ./usr/share/man/man1/txt2bitmap.1.gz ./usr/share/doc/bitmaptext/copyright \
+  ./usr/share/doc/bitmaptext/changelog.gz; do
   grep -q " $f\$" <<< "$listing" || fail "package lacks $f"
 done
+if command -v lintian > /dev/null; then
+  report=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian: $report"
+fi
 dpkg-deb -x "$deb" "$scratch/root"
 run_both "$scratch/root/usr/bin"
 echo "package check: $(basename "$deb") installs and runs"
