@@ -13,6 +13,8 @@ as raw and plain PBM for netpbm, a picture of its first 1024 rows for the very s
 pnmtoplainpnm, and one with 65535 bytes a row for peak memory. Every command reads
 a file and writes to /dev/null. hyperfine gives the wall-clock table; the ratios are of median
 CPU time (user + system), from runs of all commands interleaved; GNU time gives peak memory.
+The pipelines (bitmap2txt | cat, cat | txt2bitmap, bitmap2txt | txt2bitmap) are set beside
+cat | cat by their median wall time, since there the pipes, not the processor, set the pace.
 Needs hyperfine, netpbm, coreutils' basenc and GNU time (/usr/bin/time)."""
 import argparse
 import json
@@ -106,10 +108,17 @@ def main():
         pb2t, pt2b = (os.path.abspath(p) for p in args.portable)
         commands["bitmap2txt (portable kernels)"] = f"{pb2t} < {path('big.bin')}"
         commands["txt2bitmap (portable kernels)"] = f"{pt2b} < {path('big.txt')}"
+    # Pipelines, where the pipes between the commands set the pace: wall time is what counts.
+    pipelines = {
+        "cat | cat (text picture)": f"cat {path('big.txt')} | cat",
+        "bitmap2txt | cat": f"{b2t} < {path('big.bin')} | cat",
+        "cat | txt2bitmap": f"cat {path('big.txt')} | {t2b}",
+        "bitmap2txt | txt2bitmap": f"{b2t} < {path('big.bin')} | {t2b}",
+    }
     runs = int(os.environ.get("RUNS", "10"))
     report = os.path.join(work, "hyperfine.json")
     subprocess.run(["hyperfine", "--style", "basic", "--warmup", "2", "--runs", str(runs),
-                    "--export-json", report] + [arg for name, command in commands.items()
+                    "--export-json", report] + [arg for name, command in {**commands, **pipelines}.items()
                                                 for arg in ("-n", name, command)], check=True)
     wall = {r["command"]: r for r in json.load(open(report))["results"]}
 
@@ -149,6 +158,18 @@ def main():
     no_body = wall["txt2bitmap (no body, 2147483647 rows)"]["median"]
     met &= no_body < 1
     print(f"| txt2bitmap on `0 2147483647 0 0 0 0 0 0`, wall (s) | {no_body:.4f} | < 1 |")
+
+    print("\n| pipeline | wall median (ms) | ratio to `cat | cat` | goal |")
+    print("|---|---:|---:|---:|")
+    base = wall["cat | cat (text picture)"]["median"]
+    for name in pipelines:
+        median = wall[name]["median"]
+        if name.startswith("cat | cat"):
+            print(f"| {name} | {1000 * median:.1f} | 1 | |")
+            continue
+        met &= median / base <= 0.8
+        print(f"| {name} | {1000 * median:.1f} | {median / base:.3f} | 0.8 |"
+              f"{'' if median / base <= 0.8 else ' missed'}")
 
     print("\n| peak resident memory (KiB) | bitmap2txt | txt2bitmap |")
     print("|---|---:|---:|")

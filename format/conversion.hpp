@@ -26,6 +26,8 @@ struct io_options {
   // close; null for the system's own.
   write_function write_call = nullptr;
   int (*close_call)(int fd) = nullptr;
+  // In place of the call that grows pipes, to make it refuse; null for fcntl(2).
+  pipe_resize_function pipe_resize = nullptr;
 };
 
 // Reads a packed bitmap stream and writes its text picture. Reads nothing past the last

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "io.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -54,6 +55,21 @@ read_result read_some(int fd, void* buffer, std::size_t n) {
     if (!would_block(error)) return {0, error};
     if (const int failed = wait_until_ready(fd, POLLIN)) return {0, failed};
   }
+}
+
+void grow_pipe(int fd, pipe_resize_function resize) {
+#if defined(F_GETPIPE_SZ) && defined(F_SETPIPE_SZ)
+  const int size = ::fcntl(fd, F_GETPIPE_SZ);  // fails on anything but a pipe
+  if (size < 0 || static_cast<std::size_t>(size) >= grown_pipe_size) return;
+  constexpr int wanted = static_cast<int>(grown_pipe_size);
+  if (resize) {
+    resize(fd, wanted);
+  } else {
+    ::fcntl(fd, F_SETPIPE_SZ, wanted);
+  }
+#else
+  (void)fd, (void)resize;
+#endif
 }
 
 std::size_t offset_in_cache_line(int fd) {

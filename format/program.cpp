@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <new>
 #include <string>
 
 namespace bitmaptext {
@@ -41,16 +40,22 @@ bool input_is_output(int in_fd, int out_fd) {
   return written_at >= 0 && written_at < in.st_size;
 }
 
+namespace {
+
+const char* current_name = "bitmaptext";
+
+}  // namespace
+
+const char* program_name() {
+  return current_name;
+}
+
 int run_filter(const char* name, conversion convert, int in_fd, int out_fd,
                const io_options& options) {
-  try {
-    const std::string problem = checked_run(convert, in_fd, out_fd, options);
-    if (problem.empty()) return 0;
-    std::fprintf(stderr, "%s: %s\n", name, problem.c_str());
-  } catch (const std::bad_alloc&) {
-    // Nothing here may allocate: standard error is unbuffered, the message a literal.
-    std::fprintf(stderr, "%s: memory exhausted\n", name);
-  }
+  current_name = name;
+  const std::string problem = checked_run(convert, in_fd, out_fd, options);
+  if (problem.empty()) return 0;
+  std::fprintf(stderr, "%s: %s\n", name, problem.c_str());
   return 1;
 }
 
