@@ -159,16 +159,19 @@ def main():
     met &= no_body < 1
     print(f"| txt2bitmap on `0 2147483647 0 0 0 0 0 0`, wall (s) | {no_body:.4f} | < 1 |")
 
-    print("\n| pipeline | wall median (ms) | ratio to `cat | cat` | goal |")
+    def cell(name):
+        return name.replace("|", "\\|")  # a bar inside a cell would end it
+
+    print("\n| pipeline | wall median (ms) | ratio to `cat \\| cat` | goal |")
     print("|---|---:|---:|---:|")
     base = wall["cat | cat (text picture)"]["median"]
     for name in pipelines:
         median = wall[name]["median"]
         if name.startswith("cat | cat"):
-            print(f"| {name} | {1000 * median:.1f} | 1 | |")
+            print(f"| {cell(name)} | {1000 * median:.1f} | 1 | |")
             continue
         met &= median / base <= 0.8
-        print(f"| {name} | {1000 * median:.1f} | {median / base:.3f} | 0.8 |"
+        print(f"| {cell(name)} | {1000 * median:.1f} | {median / base:.3f} | 0.8 |"
               f"{'' if median / base <= 0.8 else ' missed'}")
 
     print("\n| peak resident memory (KiB) | bitmap2txt | txt2bitmap |")
