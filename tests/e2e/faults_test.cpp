@@ -157,6 +157,9 @@ TEST(Faults, BrokenPipeIsReported) {
   }
 }
 
+// The most a program grows a pipe to.
+constexpr std::size_t grown_pipe_bytes = std::size_t{1} << 20;
+
 // Stopping and continuing a program that is blocked writing to a pipe makes its writes return
 // early with part of the data written; none of it may be lost or repeated.
 TEST(Faults, WritesCutShortByStopAndContinue) {
@@ -172,7 +175,10 @@ TEST(Faults, WritesCutShortByStopAndContinue) {
       const ssize_t n = read(child.out, chunk, sizeof chunk);
       if (n <= 0) break;
       received.append(chunk, static_cast<std::size_t>(n));
-      if (++round % 16 == 0) {
+      // Only while more is to come than the pipe holds, so the program is surely still writing:
+      // job control signals during the sanitizers' leak check at exit would hang it.
+      const bool writing = received.size() + 2 * grown_pipe_bytes < c.output().size();
+      if (++round % 16 == 0 && writing) {
         kill(child.pid, SIGSTOP);
         kill(child.pid, SIGCONT);
       }
