@@ -34,8 +34,7 @@ conversion_result decode_bitmap(int in_fd, int out_fd, const io_options& options
   const std::size_t write_size =
       options.write ? std::max(options.write, min_write_size) : decode_write_size;
 
-  // Between pipes of the default size, the programs and their peers would wake each other
-  // every 64 KiB; both ends are grown, which measured best for both programs.
+  // Both ends, where they are pipes: that measured best for both programs.
   grow_pipe(in_fd, options.pipe_resize);
   grow_pipe(out_fd, options.pipe_resize);
   std::uint8_t header_bytes_read[header_bytes];

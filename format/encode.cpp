@@ -60,8 +60,7 @@ void repeat_row(output_stream& out, const std::uint8_t* row, std::size_t row_byt
 }  // namespace
 
 conversion_result encode_text(int in_fd, int out_fd, const io_options& options) {
-  // Between pipes of the default size, the programs and their peers would wake each other
-  // every 64 KiB; both ends are grown, which measured best for both programs.
+  // Both ends, where they are pipes: that measured best for both programs.
   grow_pipe(in_fd, options.pipe_resize);
   grow_pipe(out_fd, options.pipe_resize);
   line_reader in(in_fd, header_limit, options.read);

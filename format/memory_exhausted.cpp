@@ -2,7 +2,8 @@
 // The programs' operator new: memory that runs out ends the program with one line,
 // "name: memory exhausted", and status 1. Throwing std::bad_alloc is no way to say so, since
 // the exception itself needs memory, and the C++ runtime's reserve for that may not exist
-// when memory was short from the start: the program would abort instead.
+// when memory was short from the start: the program would abort instead. The nothrow forms
+// end the program too; nothing in the programs asks for them.
 #include <unistd.h>
 
 #include <algorithm>
