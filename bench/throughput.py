@@ -154,7 +154,7 @@ def main():
     for label, ours, peer, goal in goals:
         ratio = median_cpu[ours] / median_cpu[peer]
         met &= ratio <= goal
-        print(f"| {label} | {ratio:.4f} | {goal} |{'' if ratio <= goal else ' missed'}")
+        print(f"| {label} | {ratio:.4f} | {goal}{'' if ratio <= goal else ' (missed)'} |")
     no_body = wall["txt2bitmap (no body, 2147483647 rows)"]["median"]
     met &= no_body < 1
     print(f"| txt2bitmap on `0 2147483647 0 0 0 0 0 0`, wall (s) | {no_body:.4f} | < 1 |")
@@ -171,8 +171,8 @@ def main():
             print(f"| {cell(name)} | {1000 * median:.1f} | 1 | |")
             continue
         met &= median / base <= 0.8
-        print(f"| {cell(name)} | {1000 * median:.1f} | {median / base:.3f} | 0.8 |"
-              f"{'' if median / base <= 0.8 else ' missed'}")
+        print(f"| {cell(name)} | {1000 * median:.1f} | {median / base:.3f} |"
+              f" 0.8{'' if median / base <= 0.8 else ' (missed)'} |")
 
     print("\n| peak resident memory (KiB) | bitmap2txt | txt2bitmap |")
     print("|---|---:|---:|")

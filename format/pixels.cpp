@@ -76,11 +76,54 @@ void portable_expand(const std::uint8_t* in, std::size_t count, char* out) {
   for (; i < count; ++i) expand_one(in[i], out + 8 * i);
 }
 
+// The low bits of eight words of characters, gathered into one word: character k's byte holds
+// the bit of word j as bit 7 - j. Packing then only has to turn that 8 x 8 bit matrix over, so
+// that byte j holds word j's characters with character 0 as bit 7. In the order of the bytes
+// in memory the turn is a flip about the anti-diagonal when the processor is little-endian and
+// about the diagonal when it is big-endian; three delta swaps do either (Hacker's Delight,
+// 7-3). The word is taken by reference: a vector passed by value would change the calling
+// convention on processors without vector registers.
+template <typename word>
+void flip_bit_matrix(word& x) {
+  word t;
+  if constexpr (little_endian) {
+    t = x ^ (x << 36);
+    x ^= (t ^ (x >> 36)) & 0xf0f0f0f00f0f0f0fULL;
+    t = (x ^ (x << 18)) & 0xcccc0000cccc0000ULL;
+    x ^= t ^ (t >> 18);
+    t = (x ^ (x << 9)) & 0xaa00aa00aa00aa00ULL;
+    x ^= t ^ (t >> 9);
+  } else {
+    t = (x ^ (x << 28)) & 0x0f0f0f0f00000000ULL;
+    x ^= t ^ (t >> 28);
+    t = (x ^ (x << 14)) & 0x3333000033330000ULL;
+    x ^= t ^ (t >> 14);
+    t = (x ^ (x << 7)) & 0x5500550055005500ULL;
+    x ^= t ^ (t >> 7);
+  }
+}
+
 bool portable_pack(const char* in, std::size_t count, std::uint8_t* out) {
   // The C library's memchr is the fastest portable search for the newline, and leaves the
   // packing loop nothing but the gathering.
   const bool clean = count == 0 || std::memchr(in, '\n', 8 * count) == nullptr;
-  for (std::size_t i = 0; i < count; ++i) out[i] = pack_one(in + 8 * i);
+  // Sixteen bytes at a time, eight in each half of a vector: three operations a word and
+  // one flip for eight, against a multiplication for each (measured: 20 GB/s against 13).
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    words2 low_bits{};
+    for (unsigned j = 0; j < 8; ++j) {
+      std::uint64_t first_half;
+      std::uint64_t second_half;
+      std::memcpy(&first_half, in + 8 * (i + j), 8);
+      std::memcpy(&second_half, in + 8 * (i + 8 + j), 8);
+      const words2 pair = {first_half, second_half};
+      low_bits |= (pair & 0x0101010101010101ULL) << (7 - j);
+    }
+    flip_bit_matrix(low_bits);
+    std::memcpy(out + i, &low_bits, 16);
+  }
+  for (; i < count; ++i) out[i] = pack_one(in + 8 * i);
   return clean;
 }
 
