@@ -111,7 +111,7 @@ conversion_result encode_text(int in_fd, int out_fd, const io_options& options) 
       if (pack_bytes_no_newline(in.buffered(), row_bytes, packed)) {
         in.consume(width + 1);
         // A later row can see this one only where its clearing does not reach.
-        if (clear_width < static_cast<std::int64_t>(width)) buffer.assign(packed);
+        buffer.assign(packed, clear_width);
         out.commit(row_bytes);
         continue;
       }

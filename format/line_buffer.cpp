@@ -17,8 +17,11 @@ void line_buffer::clear(std::int64_t clear_width) {
   if (positions % 8 != 0) row_[positions / 8] &= static_cast<std::uint8_t>(0xFF >> positions % 8);
 }
 
-void line_buffer::assign(const std::uint8_t* row) {
-  if (!row_.empty()) std::memcpy(row_.data(), row, row_.size());
+void line_buffer::assign(const std::uint8_t* row, std::int64_t clear_width) {
+  const std::size_t cleared =
+      clear_width <= 0 ? 0 : std::min(static_cast<std::size_t>(clear_width) / 8, row_.size());
+  if (cleared < row_.size())
+    std::memcpy(row_.data() + cleared, row + cleared, row_.size() - cleared);
 }
 
 void line_buffer::store(const char* chars, std::size_t length) {
