@@ -108,7 +108,7 @@ bool portable_pack(const char* in, std::size_t count, std::uint8_t* out) {
   // packing loop nothing but the gathering.
   const bool clean = count == 0 || std::memchr(in, '\n', 8 * count) == nullptr;
   // Sixteen bytes at a time, eight in each half of a vector: three operations a word and
-  // one flip for eight, against a multiplication for each (measured: 20 GB/s against 13).
+  // one flip for eight, against a multiplication for each (measured: 19 GB/s against 12).
   std::size_t i = 0;
   for (; i + 16 <= count; i += 16) {
     words2 low_bits{};
