@@ -12,6 +12,8 @@
 namespace bitmaptext {
 namespace {
 
+const char* current_name = "bitmaptext";
+
 // A close that fails has lost output as surely as a write that fails. A descriptor that was
 // never open fails with EBADF, and any write to it has been reported already.
 std::string close_problem(int fd, const io_options& options) {
@@ -39,12 +41,6 @@ bool input_is_output(int in_fd, int out_fd) {
   const off_t written_at = ::lseek(out_fd, 0, SEEK_CUR);
   return written_at >= 0 && written_at < in.st_size;
 }
-
-namespace {
-
-const char* current_name = "bitmaptext";
-
-}  // namespace
 
 const char* program_name() {
   return current_name;

@@ -57,12 +57,13 @@ inline void require_same(const char* what, const reference::outcome& expected,
 
 // An output that fails after `after` bytes gets exactly the first bytes of the whole output,
 // and the conversion reports the failed write; one that never reaches its limit changes
-// nothing.
+// nothing. The other options are `options`.
 template <class Conversion>
 void require_failure_reported(const char* what, const reference::outcome& expected,
-                              Conversion&& conversion, std::size_t after, int error) {
+                              Conversion&& conversion, const bitmaptext::io_options& options,
+                              std::size_t after, int error) {
   const reference::run_outcome actual =
-      conversion(reference::failing_output(bitmaptext::io_options{}, after, error));
+      conversion(reference::failing_output(options, after, error));
   if (after >= expected.output.size()) return require_same(what, expected, actual);
   require_same(what, {expected.output.substr(0, after), false}, actual);
   if (actual.error != bitmaptext::write_failure(error)) {
@@ -86,12 +87,7 @@ void require_every_implementation(const char* what, const reference::outcome& ex
   bitmaptext::use_kernels(nullptr);
   if (choice.write_error == 0) return;
   const std::size_t after = choice.fail_at * (expected.output.size() + 1) >> 14;
-  auto with_sizes = [&](bitmaptext::io_options options) {
-    options.read = choice.sizes.read;
-    options.write = choice.sizes.write;
-    return conversion(options);
-  };
-  require_failure_reported(what, expected, with_sizes, after, choice.write_error);
+  require_failure_reported(what, expected, conversion, choice.sizes, after, choice.write_error);
 }
 
 inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
