@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "io.hpp"
@@ -13,30 +15,38 @@ struct conversion_result {
   // Empty when the conversion succeeded; otherwise what went wrong, in lower case, for a
   // one-line diagnostic after the program's name.
   std::string error;
+  // Bytes read ahead past the last one the conversion used, on every path: whoever runs it
+  // gives them back to an input that can seek, for the next reader.
+  std::uint64_t unread = 0;
   bool ok() const { return error.empty(); }
 };
 
-// What tests change about a conversion's input and output; the defaults are the programs'.
+// How many bytes a conversion will read and write, as its header says once it is read.
+struct conversion_size {
+  std::uint64_t input;
+  std::uint64_t output;
+};
+
+// What tests and the program frame change about a conversion; the defaults are plain reads
+// and writes of the conversion's own sizes.
 struct io_options {
   // How much each read asks for and how much output is gathered before a write; zero picks
   // the conversion's own size. Small sizes put buffer ends everywhere.
   std::size_t read = 0;
   std::size_t write = 0;
-  // In place of write(2) and close(2) of the output, to make it fail part-way or at its
-  // close; null for the system's own.
+  // In place of write(2) of the output, to make it fail part-way; null for the system's own.
   write_function write_call = nullptr;
-  int (*close_call)(int fd) = nullptr;
-  // In place of the call that grows pipes, to make it refuse; null for fcntl(2).
-  pipe_resize_function pipe_resize = nullptr;
+  // Told the conversion's size once its header is read, before any output is written: the
+  // program frame grows pipes for a large conversion there.
+  std::function<void(const conversion_size&)> sized{};
 };
 
 // Reads a packed bitmap stream and writes its text picture. Reads nothing past the last
 // announced row.
 conversion_result decode_bitmap(int in_fd, int out_fd, const io_options& options = {});
 
-// Reads a text picture and writes its packed bitmap stream. Consumes nothing past the last
-// row line it uses when the input can seek: its offset is left just after that line. A pipe
-// cannot be given back what was read ahead.
+// Reads a text picture and writes its packed bitmap stream. Reads ahead, and says in its
+// result how far past the last line it used (the header line, when that is refused).
 conversion_result encode_text(int in_fd, int out_fd, const io_options& options = {});
 
 }  // namespace bitmaptext

@@ -34,9 +34,6 @@ conversion_result decode_bitmap(int in_fd, int out_fd, const io_options& options
   const std::size_t write_size =
       options.write ? std::max(options.write, min_write_size) : decode_write_size;
 
-  // Both ends, where they are pipes: that measured best for both programs.
-  grow_pipe(in_fd, options.pipe_resize);
-  grow_pipe(out_fd, options.pipe_resize);
   std::uint8_t header_bytes_read[header_bytes];
   std::size_t have = 0;
   while (have < header_bytes) {
@@ -50,6 +47,10 @@ conversion_result decode_bitmap(int in_fd, int out_fd, const io_options& options
   const bitmap_header header = read_header(header_bytes_read);
   const std::size_t row_bytes = header.row_bytes();
   const std::size_t row_count = header.row_count();
+  if (options.sized) {
+    const std::uint64_t rows = row_count;
+    options.sized({rows * row_bytes, max_header_line + rows * (8 * std::uint64_t{row_bytes} + 1)});
+  }
 
   output_stream out(out_fd, write_size, options.write_call);
   out.commit(write_header_line(header, out.reserve(max_header_line)));
@@ -71,13 +72,15 @@ conversion_result decode_bitmap(int in_fd, int out_fd, const io_options& options
       std::uint8_t* const input = aligned + offset % copy_alignment;
       const read_result got = read_some(
           in_fd, input, remaining < read_size ? static_cast<std::size_t>(remaining) : read_size);
+      if (got.bytes == 0 || got.error != 0) {
+        // The row in progress, even one with no byte yet, still ends its line.
+        out.put('\n');
+      }
       if (got.error != 0) {
         problem = read_failure(got.error);
         break;
       }
       if (got.bytes == 0) {
-        // The row in progress, even one with no byte yet, still ends its line.
-        out.put('\n');
         const std::uint64_t complete = (body - remaining) / row_bytes;
         problem = "input ends inside the body (" + std::to_string(complete) + " of " +
                   std::to_string(row_count) + " rows)";

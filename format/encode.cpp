@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bitmap_header.hpp"
@@ -57,18 +58,12 @@ void repeat_row(output_stream& out, const std::uint8_t* row, std::size_t row_byt
   }
 }
 
-}  // namespace
-
-conversion_result encode_text(int in_fd, int out_fd, const io_options& options) {
-  // Both ends, where they are pipes: that measured best for both programs.
-  grow_pipe(in_fd, options.pipe_resize);
-  grow_pipe(out_fd, options.pipe_resize);
-  line_reader in(in_fd, header_limit, options.read);
-
+// Encodes from `in`; what went wrong, or an empty string.
+std::string encode(line_reader& in, int out_fd, const io_options& options) {
   line_view line;
   if (!in.next(header_limit, line)) {
-    if (in.error() != 0) return {read_failure(in.error())};
-    return {"input is empty: there is no header line"};
+    if (in.error() != 0) return read_failure(in.error());
+    return "input is empty: there is no header line";
   }
   header_scanner scan;
   scan.feed(line.chars, line.length);
@@ -78,15 +73,18 @@ conversion_result encode_text(int in_fd, int out_fd, const io_options& options) 
   // without newlines (/dev/zero, say) is refused at once.
   if (line.rest_pending && (!scan.stopped() || scan.found() == header_words)) {
     in.skip_rest([&](const char* chars, std::size_t count) { scan.feed(chars, count); });
-    if (in.error() != 0) return {read_failure(in.error())};
+    if (in.error() != 0) return read_failure(in.error());
   }
   const header_scanner::outcome outcome = scan.finish();
-  if (std::string problem = header_problem(outcome, scan); !problem.empty()) return {problem};
+  if (std::string problem = header_problem(outcome, scan); !problem.empty()) return problem;
 
   const auto& values = scan.values();
   const std::int64_t clear_width = values[0];
   const auto row_count = static_cast<std::uint64_t>(values[1]);
   const auto row_bytes = static_cast<std::size_t>(values[2]);
+  line_buffer buffer(row_bytes);
+  const std::size_t width = buffer.width();
+  if (options.sized) options.sized({row_count * (width + 1), header_bytes + row_count * row_bytes});
 
   // Whole rows are packed straight into the output buffer, so it holds at least one.
   output_stream out(
@@ -97,9 +95,7 @@ conversion_result encode_text(int in_fd, int out_fd, const io_options& options) 
   for (std::size_t i = 0; i < header_words; ++i) write_word(values[i], header + 2 * i);
   out.commit(header_bytes);
 
-  line_buffer buffer(row_bytes);
   buffer.store(header_start.data(), header_start.size());
-  const std::size_t width = buffer.width();
   in.expect_lines_of(width + 1);
 
   std::string problem;
@@ -134,9 +130,16 @@ conversion_result encode_text(int in_fd, int out_fd, const io_options& options) 
     }
     out.write(buffer.row(), row_bytes);
   }
-  in.give_back_unread();
-  if (!out.flush()) return {write_failure(out.error())};
-  return {problem};
+  if (!out.flush()) return write_failure(out.error());
+  return problem;
+}
+
+}  // namespace
+
+conversion_result encode_text(int in_fd, int out_fd, const io_options& options) {
+  line_reader in(in_fd, header_limit, options.read);
+  std::string problem = encode(in, out_fd, options);
+  return {std::move(problem), in.unread()};
 }
 
 }  // namespace bitmaptext

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "io.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -10,6 +9,11 @@
 #include <cstring>
 
 namespace bitmaptext {
+
+// Offsets past 2 GiB, in files and on block devices, must not fail or wrap: the build asks
+// for 64-bit file offsets on 32-bit systems too.
+static_assert(sizeof(off_t) == 8, "off_t must be 64 bits wide (_FILE_OFFSET_BITS=64)");
+
 namespace {
 
 bool would_block(int error) {
@@ -55,21 +59,6 @@ read_result read_some(int fd, void* buffer, std::size_t n) {
     if (!would_block(error)) return {0, error};
     if (const int failed = wait_until_ready(fd, POLLIN)) return {0, failed};
   }
-}
-
-void grow_pipe(int fd, pipe_resize_function resize) {
-#if defined(F_GETPIPE_SZ) && defined(F_SETPIPE_SZ)
-  const int size = ::fcntl(fd, F_GETPIPE_SZ);  // fails on anything but a pipe
-  if (size < 0 || static_cast<std::size_t>(size) >= grown_pipe_size) return;
-  constexpr int wanted = static_cast<int>(grown_pipe_size);
-  if (resize) {
-    resize(fd, wanted);
-  } else {
-    ::fcntl(fd, F_SETPIPE_SZ, wanted);
-  }
-#else
-  (void)fd, (void)resize;
-#endif
 }
 
 std::size_t offset_in_cache_line(int fd) {

@@ -30,19 +30,6 @@ class aligned_buffer {
   char* data_;
 };
 
-// A pipe of the system's default 64 KiB is smaller than the conversions' buffers: writer and
-// reader then wake each other every 64 KiB. Pipes are grown to 1 MiB, the most an
-// unprivileged user may ask for by default.
-inline constexpr std::size_t grown_pipe_size = std::size_t{1} << 20;
-
-// fcntl(fd, F_SETPIPE_SZ, size), or a stand-in for tests; the new size, or -1 with errno.
-using pipe_resize_function = int (*)(int fd, int size);
-
-// Grows a pipe smaller than grown_pipe_size to that size. Anything else is left as it is: a
-// descriptor that is no pipe, a refusal (EPERM once the user's pipe quota is spent, EBUSY),
-// a system without the call. A pipe is never made smaller.
-void grow_pipe(int fd, pipe_resize_function resize = nullptr);
-
 // The write(2) that output goes through; tests put one in its place that fails part-way.
 using write_function = ssize_t (*)(int fd, const void* data, std::size_t n);
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "line_reader.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 
@@ -70,13 +68,6 @@ bool line_reader::next(std::size_t limit, line_view& line) {
     if (at_end_ || error_ != 0) return false;
     if (!refill() && (error_ != 0 || end_ == begin_)) return false;
   }
-}
-
-void line_reader::give_back_unread() {
-  // Whether the input can seek is told by trying: a pipe or a terminal refuses, and has
-  // nothing to give back to.
-  const auto unread = static_cast<off_t>(end_ - begin_);
-  if (unread > 0) ::lseek(fd_, -unread, SEEK_CUR);
 }
 
 }  // namespace bitmaptext

@@ -53,9 +53,8 @@ class line_reader {
   // The errno of a failed read, or 0.
   int error() const { return error_; }
 
-  // When the input can seek, moves its offset back to just after the last byte consumed, so
-  // that whatever follows can be read by the next program.
-  void give_back_unread();
+  // How many bytes have been read and not consumed: what a seekable input can be given back.
+  std::size_t unread() const { return end_ - begin_; }
 
  private:
   bool refill();

@@ -2,13 +2,13 @@
 // The programs' operator new: memory that runs out ends the program with one line,
 // "name: memory exhausted", and status 1. Throwing std::bad_alloc is no way to say so, since
 // the exception itself needs memory, and the C++ runtime's reserve for that may not exist
-// when memory was short from the start: the program would abort instead. The nothrow forms
-// end the program too; nothing in the programs asks for them.
+// when memory was short from the start: the program would abort instead. The nothrow and
+// over-aligned forms end the program the same way; nothing in the programs asks for the
+// nothrow ones.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include "program.hpp"
@@ -16,21 +16,22 @@
 namespace {
 
 [[noreturn]] void memory_exhausted() {
-  // Nothing here may allocate: the line is put together on the stack and written at once.
-  const char* name = bitmaptext::program_name();
-  const char rest[] = ": memory exhausted\n";
-  char line[64];
-  const std::size_t name_length = std::min<std::size_t>(std::strlen(name), 32);
-  std::memcpy(line, name, name_length);
-  std::memcpy(line + name_length, rest, sizeof rest - 1);
-  const ssize_t ignored = ::write(STDERR_FILENO, line, name_length + sizeof rest - 1);
-  (void)ignored;
+  // report() allocates nothing, and its write is retried and waited for like any output.
+  bitmaptext::report(bitmaptext::program_name(), "memory exhausted");
   ::_exit(1);
 }
 
 void* allocate(std::size_t size) {
   void* p = std::malloc(size ? size : 1);
   if (p == nullptr) memory_exhausted();
+  return p;
+}
+
+void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
+  // posix_memalign wants a multiple of sizeof(void*); an alignment below that is met anyway.
+  const auto wanted = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
+  void* p = nullptr;
+  if (::posix_memalign(&p, wanted, size ? size : 1) != 0) memory_exhausted();
   return p;
 }
 
@@ -48,6 +49,20 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   return allocate(size);
 }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return allocate_aligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return allocate_aligned(size, alignment);
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return allocate_aligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return allocate_aligned(size, alignment);
+}
+
+// Both kinds of memory come from malloc, so one free releases either.
 void operator delete(void* p) noexcept {
   std::free(p);
 }
@@ -58,5 +73,17 @@ void operator delete(void* p, std::size_t) noexcept {
   std::free(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
   std::free(p);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// 32 characters to a vector. Compiled for every x86 processor, 32 or 64 bits, but only
-// called where the processor reports AVX2; the portable kernels finish the tail of each run.
+// 32 characters to a vector. Compiled for every x86 processor, 32 or 64 bits. The list of
+// kernels asks avx2_supported() once, at the first conversion, and calls these only where it
+// said yes; tests ask it before they run them. The portable kernels finish each run's tail.
 #include "pixels.hpp"
 #include "pixels_kernels.hpp"
 
@@ -63,7 +64,8 @@ __attribute__((target("avx2"))) bool avx2_pack(const char* in, std::size_t count
 }
 
 bool avx2_supported() {
-  // Initialised here too, since this may run before the C library has looked at the processor.
+  // The compiler's processor data is filled in by a constructor of its runtime; a test's
+  // static initialiser may ask before that has run, and a second call is harmless.
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
 }

@@ -41,7 +41,8 @@ void expand_bytes(const std::uint8_t* in, std::size_t count, char* out) {
 }
 
 void pack_bytes(const char* in, std::size_t count, std::uint8_t* out) {
-  // Looking for newlines on the way costs next to nothing.
+  // The kernels always look for newlines too; where none matter, the answer is dropped. In
+  // the SIMD kernels that is a compare in registers; the portable one pays a memchr pass.
   active_kernels().pack(in, count, out);
 }
 

@@ -5,26 +5,42 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace bitmaptext {
+
+static_assert(sizeof(off_t) == 8, "off_t must be 64 bits wide (_FILE_OFFSET_BITS=64)");
+
 namespace {
 
 const char* current_name = "bitmaptext";
 
 // A close that fails has lost output as surely as a write that fails. A descriptor that was
 // never open fails with EBADF, and any write to it has been reported already.
-std::string close_problem(int fd, const io_options& options) {
+std::string close_problem(int fd, const frame_options& options) {
   const int closed = options.close_call ? options.close_call(fd) : ::close(fd);
   if (closed == 0 || errno == EBADF) return {};
   return write_failure(errno);
 }
 
-std::string checked_run(conversion convert, int in_fd, int out_fd, const io_options& options) {
+// Whether the input can seek is told by trying: a pipe or a terminal refuses, and has
+// nothing to give back to.
+void give_back(int in_fd, std::uint64_t unread) {
+  if (unread > 0) ::lseek(in_fd, -static_cast<off_t>(unread), SEEK_CUR);
+}
+
+std::string checked_run(conversion convert, int in_fd, int out_fd, const frame_options& options) {
   if (input_is_output(in_fd, out_fd)) return "input file is output file";
-  const conversion_result result = convert(in_fd, out_fd, options);
+  io_options conversion_options = options.conversion;
+  conversion_options.sized = [&](const conversion_size& size) {
+    grow_pipe(in_fd, size.input, options.pipe_resize);
+    grow_pipe(out_fd, size.output, options.pipe_resize);
+  };
+  const conversion_result result = convert(in_fd, out_fd, conversion_options);
+  give_back(in_fd, result.unread);
   std::string problem = close_problem(out_fd, options);
   // The conversion's own failure came first, and is the one reported.
   return result.ok() ? problem : result.error;
@@ -35,23 +51,59 @@ std::string checked_run(conversion convert, int in_fd, int out_fd, const io_opti
 bool input_is_output(int in_fd, int out_fd) {
   struct stat in, out;
   if (::fstat(in_fd, &in) != 0 || ::fstat(out_fd, &out) != 0) return false;
-  if (!S_ISREG(in.st_mode) || in.st_dev != out.st_dev || in.st_ino != out.st_ino) return false;
-  const int flags = ::fcntl(out_fd, F_GETFL);
-  if (flags < 0 || (flags & O_APPEND) != 0) return false;
-  const off_t written_at = ::lseek(out_fd, 0, SEEK_CUR);
-  return written_at >= 0 && written_at < in.st_size;
+  const off_t read_at = ::lseek(in_fd, 0, SEEK_CUR);
+  if (read_at < 0) return false;
+  if (S_ISREG(in.st_mode)) {
+    return S_ISREG(out.st_mode) && in.st_dev == out.st_dev && in.st_ino == out.st_ino &&
+           read_at < in.st_size;
+  }
+  // Two nodes can name one block device; its size is where its end can be sought.
+  if (!S_ISBLK(in.st_mode) || !S_ISBLK(out.st_mode) || in.st_rdev != out.st_rdev) return false;
+  const off_t size = ::lseek(in_fd, 0, SEEK_END);
+  ::lseek(in_fd, read_at, SEEK_SET);
+  return read_at < size;
+}
+
+void grow_pipe(int fd, std::uint64_t traffic, pipe_resize_function resize) {
+#if defined(F_GETPIPE_SZ) && defined(F_SETPIPE_SZ)
+  const int size = ::fcntl(fd, F_GETPIPE_SZ);  // fails on anything but a pipe
+  if (size < 0 || static_cast<std::size_t>(size) >= grown_pipe_size) return;
+  if (traffic <= static_cast<std::uint64_t>(size)) return;
+  constexpr int wanted = static_cast<int>(grown_pipe_size);
+  if (resize) {
+    resize(fd, wanted);
+  } else {
+    ::fcntl(fd, F_SETPIPE_SZ, wanted);
+  }
+#else
+  (void)fd, (void)traffic, (void)resize;
+#endif
 }
 
 const char* program_name() {
   return current_name;
 }
 
+void report(const char* name, const char* message) {
+  // On the stack: this also reports memory that has run out. A message longer than the line
+  // is cut, never split over two writes.
+  char line[512];
+  std::size_t length = 0;
+  for (const char* part : {name, ": ", message}) {
+    const std::size_t n = std::min(std::strlen(part), sizeof line - 1 - length);
+    std::memcpy(line + length, part, n);
+    length += n;
+  }
+  line[length++] = '\n';
+  write_all(STDERR_FILENO, line, length);
+}
+
 int run_filter(const char* name, conversion convert, int in_fd, int out_fd,
-               const io_options& options) {
+               const frame_options& options) {
   current_name = name;
   const std::string problem = checked_run(convert, in_fd, out_fd, options);
   if (problem.empty()) return 0;
-  std::fprintf(stderr, "%s: %s\n", name, problem.c_str());
+  report(name, problem.c_str());
   return 1;
 }
 

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
-// What each program's main does around its conversion.
+// What each program's main does around its conversion: everything that belongs to the
+// process rather than to a format.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
 
 #include "conversion.hpp"
 
@@ -8,19 +12,53 @@ namespace bitmaptext {
 
 using conversion = conversion_result (*)(int in_fd, int out_fd, const io_options& options);
 
-// Runs `convert` from in_fd to out_fd as a filter should: input that is also its output is
-// refused before anything is written; the output is closed and the close checked, since some
-// file systems report a lost write only there. Whatever failed goes to standard error as one
-// line, "name: what went wrong". Returns the exit status. (Memory that runs out is the
-// programs' operator new's to report, in memory_exhausted.cpp.)
+// fcntl(fd, F_SETPIPE_SZ, size), or a stand-in for tests; the new size, or -1 with errno.
+using pipe_resize_function = int (*)(int fd, int size);
+
+// What tests change about the frame; the defaults are the programs'.
+struct frame_options {
+  // In place of close(2) of the output, to make the close fail; null for the system's own.
+  int (*close_call)(int fd) = nullptr;
+  // In place of the call that grows pipes, to make it refuse; null for fcntl(2).
+  pipe_resize_function pipe_resize = nullptr;
+  // The conversion's own buffer sizes and writes.
+  io_options conversion{};
+};
+
+// Runs `convert` from in_fd to out_fd as a filter should:
+// - input that is also its output is refused before anything is written;
+// - a pipe at either end is grown when the conversion turns out to be large;
+// - whatever the conversion read ahead and did not use is given back to a seekable input,
+//   on every path, so that the next reader starts where this one stopped;
+// - the output is closed and the close checked, since some file systems report a lost write
+//   only there;
+// - whatever failed goes to standard error as one line, "name: what went wrong".
+// Returns the exit status. (Memory that runs out is the programs' operator new's to report,
+// in memory_exhausted.cpp.)
 int run_filter(const char* name, conversion convert, int in_fd, int out_fd,
-               const io_options& options = {});
+               const frame_options& options = {});
 
 // The name given to run_filter, for diagnostics that cannot pass through it.
 const char* program_name();
 
-// True when in_fd and out_fd are one regular file and writing would overwrite input not yet
-// read: the output is not appending and its offset lies before the end of the input.
+// Writes one diagnostic line, "name: message\n", to standard error in a single write,
+// retried and waited for as output is; allocates nothing.
+void report(const char* name, const char* message);
+
+// True when in_fd and out_fd are one file (a regular file, or the same block device) and
+// the input's offset lies before its end: writing could overwrite input not yet read, or
+// make the input endless. The output's mode does not matter, appending included.
 bool input_is_output(int in_fd, int out_fd);
+
+// A pipe of the system's default 64 KiB is smaller than the conversions' buffers: writer and
+// reader then wake each other every 64 KiB. A pipe that a conversion will send more through
+// than it holds is grown to this size.
+inline constexpr std::size_t grown_pipe_size = std::size_t{1} << 20;
+
+// Grows fd to grown_pipe_size when it is a pipe smaller than that and `traffic` bytes would
+// not fit in it as it is. Anything else is left as it is: a descriptor that is no pipe, a
+// refusal (EPERM once the user's pipe quota is spent, EBUSY), a system without the call. A
+// pipe is never made smaller.
+void grow_pipe(int fd, std::uint64_t traffic, pipe_resize_function resize = nullptr);
 
 }  // namespace bitmaptext

@@ -52,6 +52,20 @@ TEST(FollowOn, EncoderLeavesTheNextPictureInAFile) {
             second_stream.substr(0, 16) + "\x80" + "next\n");
 }
 
+// A picture that fails is no reason to take the next reader's input: the offset is left
+// after the header line that was refused, or after the rows used before a write failed.
+TEST(FollowOn, EncoderLeavesTheNextPictureWhenItFails) {
+  const std::string t = txt2bitmap();
+  const std::string failing[][2] = {
+      {t + " 2> /dev/null", "1 2 3\n"},
+      {t + " 2> /dev/null", "8 -1 1 0 0 0 0 0\n"},
+      {t + " > /dev/full 2> /dev/null", first_text},
+  };
+  for (const auto& [first, input] : failing) {
+    EXPECT_EQ(with_input(first + "; " + t, input + second_text, false), second_stream) << input;
+  }
+}
+
 // Offsets and sizes past 2 GiB, which 32-bit builds hold only with 64-bit file offsets: a
 // picture that starts 3 GiB into a sparse file and is followed by 3 GiB more.
 TEST(FollowOn, OffsetsPastTwoGibibytes) {

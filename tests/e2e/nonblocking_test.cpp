@@ -113,5 +113,49 @@ TEST(NonBlocking, SlowPeerGetsTheWholeConversion) {
   }
 }
 
+// Standard error a full non-blocking pipe: the diagnostic waits until the reader makes room,
+// and arrives as one whole line.
+TEST(NonBlocking, DiagnosticWaitsForAFullStandardError) {
+  struct failing_case {
+    const std::string& (*program)();
+    std::string input, line;
+  };
+  const failing_case cases[] = {
+      {txt2bitmap, "1 2 3\n", "txt2bitmap: header line holds 3 of 8 numbers\n"},
+      {bitmap2txt, "\x01\x02", "bitmap2txt: input ends inside the header (2 of 16 bytes)\n"},
+  };
+  for (const failing_case& c : cases) {
+    temp_file input(c.input);
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    set_nonblocking(err[1]);
+    std::size_t filled = 0;
+    const std::string block(4096, 'x');
+    for (ssize_t n; (n = write(err[1], block.data(), block.size())) > 0;)
+      filled += static_cast<std::size_t>(n);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int in = open(input.path().c_str(), O_RDONLY), out = open("/dev/null", O_WRONLY);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err[1], 2);
+      close(err[0]);
+      exec_program(c.program());
+    }
+    close(err[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the program meets EAGAIN
+    std::string got;
+    char chunk[4096];
+    for (ssize_t n; (n = read(err[0], chunk, sizeof chunk)) > 0;)
+      got.append(chunk, static_cast<std::size_t>(n));
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.line;
+    ASSERT_GE(got.size(), filled);
+    EXPECT_EQ(got.substr(filled), c.line);
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang++ and runs each for a bounded time, all at once, starting
-# from the committed seeds (new inputs go to a scratch corpus, not into the repo).
+# from the committed seeds. New inputs go to a scratch corpus, not into the repo; an input that
+# fails is kept in build-fuzz/artifacts and printed whole in base64, so that a CI log alone
+# reproduces it: base64 -d > crash && build-fuzz/tests/fuzz/fuzz_TARGET crash
 # usage: tests/fuzz/run.sh [SECONDS_EACH]   (default 60)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -14,11 +16,14 @@ cmake --build "$build" -j"$(nproc)" > /dev/null
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+artifacts=$build/artifacts
+rm -rf "$artifacts"
+mkdir -p "$artifacts"
 pids=()
 for target in decode encode round_trip; do
   mkdir -p "$scratch/$target"
   "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$scratch/$target-" "$scratch/$target" "tests/fuzz/corpus/$target" \
+    -artifact_prefix="$artifacts/$target-" "$scratch/$target" "tests/fuzz/corpus/$target" \
     > "$scratch/$target.log" 2>&1 &
   pids+=($!)
 done
@@ -31,8 +36,10 @@ for i in 0 1 2; do
     failed=1
     echo "fuzz_$target FAILED:"
     tail -40 "$scratch/$target.log"
-    for crash in "$scratch/$target"-*; do
-      [ -f "$crash" ] && { echo "input ($crash):"; od -A d -t x1 "$crash" | head -20; }
+    for crash in "$artifacts/$target"-*; do
+      [ -f "$crash" ] || continue
+      echo "input $crash ($(wc -c < "$crash") bytes), base64:"
+      base64 -w 76 "$crash"
     done
   fi
 done

@@ -41,7 +41,7 @@ TEST_P(Conversion, DecodeMatchesPlainForm) {
     // Cut anywhere, the header included.
     if (random() % 3 == 0) stream.resize(random() % (stream.size() + 1));
     const auto expected = reference::decode(stream);
-    for (const auto sizes : {bitmaptext::io_options{}, small_sizes(random)}) {
+    for (const auto& sizes : {bitmaptext::io_options{}, small_sizes(random)}) {
       const auto actual = reference::decode_in_process(stream, sizes);
       ASSERT_EQ(actual.output, expected.output) << "round " << round;
       ASSERT_EQ(actual.ok, expected.ok) << "round " << round;
@@ -76,7 +76,7 @@ TEST_P(Conversion, EncodeMatchesPlainForm) {
     }
     if (random() % 2) text += '\n';
     const auto expected = reference::encode(text);
-    for (const auto sizes : {bitmaptext::io_options{}, small_sizes(random)}) {
+    for (const auto& sizes : {bitmaptext::io_options{}, small_sizes(random)}) {
       const auto actual = reference::encode_in_process(text, sizes);
       ASSERT_EQ(actual.output, expected.output) << "round " << round << ": " << text;
       ASSERT_EQ(actual.ok, expected.ok) << "round " << round << ": " << text;

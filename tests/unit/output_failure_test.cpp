@@ -77,7 +77,7 @@ TEST(OutputFailure, EveryPathReportsAndKeepsTheBytesBeforeIt) {
         c.decode ? reference::decode(c.input) : reference::encode(c.input);
     // The programs' own buffer sizes, and small ones that write in many pieces (for outputs
     // small enough that this stays quick).
-    for (const bitmaptext::io_options sizes :
+    for (const bitmaptext::io_options& sizes :
          {bitmaptext::io_options{}, bitmaptext::io_options{5, 100}}) {
       if (sizes.write != 0 && expected.output.size() > (1 << 20)) continue;
       const std::size_t write_size = sizes.write ? sizes.write : std::size_t{1} << 17;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Pipes are grown to cut the wake-ups between a program and its peers: never shrunk, left
-// alone when the system refuses, and the bytes through them the same either way.
+// Pipes are grown to cut the wake-ups between a program and its peers, but only for a
+// conversion that would fill them: each grown pipe takes pages of the user's pipe quota.
+// Never shrunk, left alone when the system refuses, and the bytes through them the same
+// either way.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include "conversion.hpp"
 #include "in_process.hpp"
 #include "io.hpp"
+#include "program.hpp"
 
 namespace bitmaptext {
 namespace {
@@ -37,10 +40,13 @@ int refuse(int, int) {
   return -1;
 }
 
-TEST(Pipes, GrownOnceAndNeverShrunk) {
+TEST(Pipes, GrownOnlyForTrafficBeyondTheirSizeAndNeverShrunk) {
   pipe_ends small;
-  ASSERT_LT(pipe_size(small.write), static_cast<int>(grown_pipe_size));
-  grow_pipe(small.write);
+  const int default_size = pipe_size(small.write);
+  ASSERT_LT(default_size, static_cast<int>(grown_pipe_size));
+  grow_pipe(small.write, static_cast<std::uint64_t>(default_size));
+  EXPECT_EQ(pipe_size(small.read), default_size);
+  grow_pipe(small.write, static_cast<std::uint64_t>(default_size) + 1);
   EXPECT_EQ(pipe_size(small.read), static_cast<int>(grown_pipe_size));
 
   // A pipe someone made larger stays as large (beyond 1 MiB needs privilege; at 1 MiB the
@@ -50,20 +56,23 @@ TEST(Pipes, GrownOnceAndNeverShrunk) {
     ASSERT_GE(fcntl(large.write, F_SETPIPE_SZ, static_cast<int>(grown_pipe_size)), 0);
   }
   const int before = pipe_size(large.write);
-  grow_pipe(large.write);
+  grow_pipe(large.write, std::uint64_t{1} << 40);
   EXPECT_EQ(pipe_size(large.write), before);
 
   // A refusal leaves the pipe as it was.
   pipe_ends refused;
-  const int default_size = pipe_size(refused.write);
-  grow_pipe(refused.write, refuse);
+  grow_pipe(refused.write, std::uint64_t{1} << 40, refuse);
   EXPECT_EQ(pipe_size(refused.write), default_size);
 }
 
-// A conversion with a pipe on each side, fed and drained by threads.
-std::string through_pipes(conversion_result (*convert)(int, int, const io_options&),
-                          const std::string& input, const io_options& options, int& in_size_after,
-                          int& out_size_after) {
+// A program's run with a pipe on each side, fed and drained by threads.
+struct piped_run {
+  std::string output;
+  int in_size;  // the pipes' sizes when the conversion has ended
+  int out_size;
+};
+piped_run through_pipes(conversion convert, const std::string& input,
+                        const frame_options& options) {
   pipe_ends in, out;
   std::thread feeder([&] {
     std::size_t done = 0;
@@ -75,39 +84,64 @@ std::string through_pipes(conversion_result (*convert)(int, int, const io_option
     close(in.write);
     in.write = -1;
   });
-  std::string output;
+  piped_run run{"", 0, 0};
   std::thread drainer([&] {
     char chunk[65536];
     for (ssize_t n; (n = read(out.read, chunk, sizeof chunk)) > 0;)
-      output.append(chunk, static_cast<std::size_t>(n));
+      run.output.append(chunk, static_cast<std::size_t>(n));
   });
-  const conversion_result result = convert(in.read, out.write, options);
-  EXPECT_TRUE(result.ok()) << result.error;
-  in_size_after = pipe_size(in.read);
-  out_size_after = pipe_size(out.write);
+  frame_options measured = options;
+  measured.close_call = [](int) { return 0; };  // the sizes are read before the close below
+  EXPECT_EQ(run_filter("test", convert, in.read, out.write, measured), 0);
+  run.in_size = pipe_size(in.read);
+  run.out_size = pipe_size(out.write);
   close(out.write);
   out.write = -1;
   feeder.join();
   drainer.join();
-  return output;
+  return run;
 }
 
-TEST(Pipes, SameBytesWhetherGrownOrRefused) {
-  std::string stream = {0, 0, 1, 0, 4, 0};  // 256 rows of 1024 bytes
+std::string random_stream(unsigned row_count, unsigned row_bytes) {
+  std::string stream = {0,
+                        0,
+                        static_cast<char>(row_count >> 8),
+                        static_cast<char>(row_count),
+                        static_cast<char>(row_bytes >> 8),
+                        static_cast<char>(row_bytes)};
   stream.resize(16, '\0');
-  for (std::size_t i = 0; i < 256 * 1024; ++i) stream += static_cast<char>(i * 2654435761U >> 9);
-  const std::string text = reference::decode(stream).output;
-  for (const pipe_resize_function resize : {pipe_resize_function{nullptr}, refuse}) {
-    const io_options options{.pipe_resize = resize};
-    const int expected_size =
-        resize ? pipe_size(pipe_ends().write) : static_cast<int>(grown_pipe_size);
-    int in_size = 0, out_size = 0;
-    EXPECT_TRUE(through_pipes(decode_bitmap, stream, options, in_size, out_size) == text);
-    EXPECT_EQ(in_size, expected_size);
-    EXPECT_EQ(out_size, expected_size);
-    EXPECT_TRUE(through_pipes(encode_text, text, options, in_size, out_size) == stream);
-    EXPECT_EQ(in_size, expected_size);
-    EXPECT_EQ(out_size, expected_size);
+  for (std::size_t i = 0; i < std::size_t{row_count} * row_bytes; ++i)
+    stream += static_cast<char>(i * 2654435761U >> 9);
+  return stream;
+}
+
+TEST(Pipes, GrownForALargeConversionOnlyAndSameBytesWhetherGrownOrRefused) {
+  const int default_size = pipe_size(pipe_ends().write);
+  const int grown = static_cast<int>(grown_pipe_size);
+  // Rows of 1024 bytes: 1 row fits a default pipe either way; 256 rows make 256 KiB of
+  // packed bytes and 2 MiB of text; 16 rows make 16 KiB packed, 128 KiB as text, so only
+  // the text's pipe is grown.
+  struct size_case {
+    unsigned rows;
+    bool packed_grown, text_grown;
+  };
+  for (const size_case c :
+       {size_case{1, false, false}, size_case{16, false, true}, size_case{256, true, true}}) {
+    const std::string stream = random_stream(c.rows, 1024);
+    const std::string text = reference::decode(stream).output;
+    for (const pipe_resize_function resize : {pipe_resize_function{nullptr}, refuse}) {
+      frame_options options;
+      options.pipe_resize = resize;
+      const auto expect = [&](bool grows) { return grows && !resize ? grown : default_size; };
+      const piped_run decoded = through_pipes(decode_bitmap, stream, options);
+      EXPECT_TRUE(decoded.output == text) << c.rows << " rows";
+      EXPECT_EQ(decoded.in_size, expect(c.packed_grown)) << c.rows << " rows";
+      EXPECT_EQ(decoded.out_size, expect(c.text_grown)) << c.rows << " rows";
+      const piped_run encoded = through_pipes(encode_text, text, options);
+      EXPECT_TRUE(encoded.output == stream) << c.rows << " rows";
+      EXPECT_EQ(encoded.in_size, expect(c.text_grown)) << c.rows << " rows";
+      EXPECT_EQ(encoded.out_size, expect(c.packed_grown)) << c.rows << " rows";
+    }
   }
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-using bitmaptext::io_options;
+using bitmaptext::frame_options;
 
 const std::string picture = "8 1 1 0 0 0 0 0\n#......#\n";
 const std::string packed = std::string("\0\x08\0\x01\0\x01", 6) + std::string(10, '\0') + "\x81";
@@ -40,7 +40,7 @@ struct filter_run {
 
 // Runs the encoder as its program does, with its output on a memory file whose close goes
 // through `options`.
-filter_run run_encoder(const std::string& input, const io_options& options) {
+filter_run run_encoder(const std::string& input, const frame_options& options) {
   const int in = memory_file(input), out = memory_file("");
   const int kept = dup(out);  // the filter closes its output; this copy reads it back
   testing::internal::CaptureStderr();
@@ -60,7 +60,7 @@ int failing_close(int fd) {
 }
 
 TEST(Program, CloseOfTheOutputIsChecked) {
-  const io_options failing{.close_call = failing_close};
+  const frame_options failing{.close_call = failing_close};
   close_error = EIO;
   const filter_run lost = run_encoder(picture, failing);
   EXPECT_EQ(lost.status, 1);
@@ -109,27 +109,28 @@ class InputIsOutput : public ::testing::Test {
   int in_ = -1;
 };
 
-TEST_F(InputIsOutput, RefusedWhereOutputWouldOverwriteInput) {
+TEST_F(InputIsOutput, RefusedWhileInputIsLeftWhateverTheOutputsMode) {
   struct output_case {
     const char* redirection;
     int flags;
-    off_t offset;
-    int whence;  // where the output's offset is put
+    off_t read_at;  // the input's offset; the end of the input for -1
     bool refused;
   };
   const output_case output_cases[] = {
-      {"1<>f", O_RDWR, 0, SEEK_SET, true},
-      {"1<>f, offset inside the input", O_RDWR, 5, SEEK_SET, true},
-      {"1<>f, offset at the end of the input", O_RDWR, 0, SEEK_END, false},
-      {">>f", O_WRONLY | O_APPEND, 0, SEEK_SET, false},
+      {"1<>f", O_RDWR, 0, true},
+      {">>f", O_WRONLY | O_APPEND, 0, true},
+      {">>f, input partly read", O_WRONLY | O_APPEND, 5, true},
+      {"1<>f, input all read", O_RDWR, -1, false},
+      {">>f, input all read", O_WRONLY | O_APPEND, -1, false},
   };
   for (const output_case& c : output_cases) {
     const int out = open_output(c.flags);
     ASSERT_GE(out, 0);
-    lseek(out, c.offset, c.whence);
+    lseek(in_, c.read_at < 0 ? 0 : c.read_at, c.read_at < 0 ? SEEK_END : SEEK_SET);
     EXPECT_EQ(bitmaptext::input_is_output(in_, out), c.refused) << c.redirection;
     close(out);
   }
+  lseek(in_, 0, SEEK_SET);
   const int other = memory_file(picture);
   EXPECT_FALSE(bitmaptext::input_is_output(in_, other));
   EXPECT_FALSE(bitmaptext::input_is_output(other, in_));
