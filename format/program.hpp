@@ -52,7 +52,10 @@ bool input_is_output(int in_fd, int out_fd);
 
 // A pipe of the system's default 64 KiB is smaller than the conversions' buffers: writer and
 // reader then wake each other every 64 KiB. A pipe that a conversion will send more through
-// than it holds is grown to this size.
+// than it holds is grown to this size, which costs 256 pages of the user's pipe quota while
+// the program runs. bitmap2txt | txt2bitmap on a 64 MiB picture took 1.22 and 1.21 times as
+// long with pipes of 256 KiB and 512 KiB (wall medians of 25 pairs); the pipelines through
+// cat were the same within the noise.
 inline constexpr std::size_t grown_pipe_size = std::size_t{1} << 20;
 
 // Grows fd to grown_pipe_size when it is a pipe smaller than that and `traffic` bytes would

@@ -55,5 +55,17 @@ TEST(Memory, ExhaustedIsReportedInOneLine) {
   }
 }
 
+// Every form of operator new the programs use ends the same way, over-aligned ones included.
+TEST(Memory, EveryFormOfNewReportsInOneLine) {
+#ifdef BITMAPTEXT_SANITIZED
+  GTEST_SKIP() << "the sanitizers' allocator reports such a request itself";
+#endif
+  for (const char* form : {"plain", "aligned"}) {
+    const run_result r = run(program_command(MEMORY_PROBE_PATH) + " " + form, "");
+    EXPECT_EQ(r.status, 1) << form;
+    EXPECT_EQ(r.err, "memory_probe: memory exhausted\n") << form;
+  }
+}
+
 }  // namespace
 }  // namespace e2e

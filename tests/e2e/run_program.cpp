@@ -103,6 +103,10 @@ run_result run(const std::string& program, const std::string& input, const run_o
 #define EMULATED(path) path
 #endif
 
+std::string program_command(const char* path) {
+  return std::string(EMULATED("")) + path;
+}
+
 const std::string& bitmap2txt() {
   static const std::string command = EMULATED(BITMAP2TXT_PATH);
   return command;

@@ -33,6 +33,8 @@ run_result run(const std::string& program, const std::string& input, const run_o
 // when a cross build's programs run on another processor.
 const std::string& bitmap2txt();
 const std::string& txt2bitmap();
+// Any other program of the build, as such a command line.
+std::string program_command(const char* path);
 
 // Replaces this (child) process with the program that `command` (from the two above) names.
 [[noreturn]] void exec_program(const std::string& command);
