@@ -15,6 +15,7 @@
 #include "conversion.hpp"
 #include "header_scan.hpp"
 #include "line_buffer.hpp"
+#include "memory_file.hpp"
 #include "pixels.hpp"
 
 namespace {
@@ -69,6 +70,38 @@ void line_buffer_store_short(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (chars.size() / 2)));
 }
 
+// Narrow rows many at a time, as both conversions take them: 64 KiB of packed rows of
+// state.range(0) bytes, and their lines.
+void expand_narrow_rows(benchmark::State& state) {
+  const auto narrow = static_cast<std::size_t>(state.range(0));
+  const std::size_t rows = 65536 / narrow;
+  const auto bytes = random_bytes(rows * narrow);
+  std::string text(rows * (8 * narrow + 1), '\0');
+  for (auto _ : state) {
+    expand_rows(bytes.data(), narrow, rows, text.data());
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows));
+}
+
+void pack_narrow_rows(benchmark::State& state) {
+  const auto narrow = static_cast<std::size_t>(state.range(0));
+  const std::size_t rows = 65536 / narrow;
+  const auto bytes = random_bytes(rows * narrow);
+  std::string text(rows * (8 * narrow + 1), '\0');
+  expand_rows(bytes.data(), narrow, rows, text.data());
+  std::vector<std::uint8_t> packed(bytes.size());
+  for (auto _ : state) {
+    if (pack_rows(text.data(), narrow, rows, packed.data()) != rows) {
+      return state.SkipWithError("lines not whole");
+    }
+    benchmark::DoNotOptimize(packed.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows));
+}
+
 void header_scan(benchmark::State& state) {
   const std::string line = "65535 65535 65535 65535 65535 65535 65535 65535";
   for (auto _ : state) {
@@ -80,15 +113,6 @@ void header_scan(benchmark::State& state) {
 
 // Whole conversions of 256 rows of 8192 bytes from an in-memory file to /dev/null: the
 // kernels with the reading, line finding and writing around them.
-int memory_file(const std::string& contents) {
-  const int fd = memfd_create("bench", 0);
-  if (fd < 0 ||
-      write(fd, contents.data(), contents.size()) != static_cast<ssize_t>(contents.size())) {
-    std::abort();
-  }
-  return fd;
-}
-
 std::string stream_of_rows(std::size_t rows) {
   std::string stream = {'\0',
                         '\0',
@@ -105,13 +129,12 @@ std::string stream_of_rows(std::size_t rows) {
 template <class Conversion>
 void convert(benchmark::State& state, Conversion conversion, const std::string& input,
              std::size_t text_bytes) {
-  const int in = memory_file(input);
+  const reference::memory_file in(input);
   const int out = open("/dev/null", O_WRONLY);
   for (auto _ : state) {
-    lseek(in, 0, SEEK_SET);
-    if (!conversion(in, out, {}).ok()) return state.SkipWithError("conversion failed");
+    lseek(in.fd(), 0, SEEK_SET);
+    if (!conversion(in.fd(), out, {}).ok()) return state.SkipWithError("conversion failed");
   }
-  close(in);
   close(out);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text_bytes));
 }
@@ -134,6 +157,8 @@ void encode_text_picture(benchmark::State& state) {
 }
 
 BENCHMARK(line_buffer_store_short);
+BENCHMARK(expand_narrow_rows)->Arg(1)->Arg(2)->Arg(4)->Arg(16)->Arg(31);
+BENCHMARK(pack_narrow_rows)->Arg(1)->Arg(2)->Arg(4)->Arg(16)->Arg(31);
 BENCHMARK(header_scan);
 BENCHMARK(decode_stream);
 BENCHMARK(encode_text_picture);
@@ -143,7 +168,7 @@ BENCHMARK(encode_text_picture);
 int main(int argc, char** argv) {
   // The kernels one by one: every implementation that runs on this processor.
   for (const pixel_kernels* kernels : all_kernels()) {
-    if (!kernels->runs_here()) continue;
+    if (!kernels->supported()) continue;
     benchmark::RegisterBenchmark((std::string("expand/") + kernels->name).c_str(), expand, kernels);
     benchmark::RegisterBenchmark((std::string("pack/") + kernels->name).c_str(), pack, kernels);
   }

@@ -5,20 +5,42 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <string>
 
 #include "io.hpp"
 
 namespace bitmaptext {
 
+// What stopped a conversion, with the numbers its diagnostic needs. The words of every
+// diagnostic are the program frame's (program.cpp).
+struct failure {
+  enum class kind {
+    none,
+    cannot_read,             // error: the errno
+    cannot_write,            // error: the errno
+    input_empty,             // no header line at all
+    header_cut_short,        // count: header bytes that arrived
+    body_cut_short,          // count: rows complete; of: rows announced
+    too_few_numbers,         // count: numbers found on the header line
+    number_out_of_range,     // count: the number's place, from 1
+    negative_row_count,      // count: the row count
+    row_bytes_out_of_range,  // count: the row bytes
+  };
+  kind what = kind::none;
+  int error = 0;
+  std::int64_t count = 0;
+  std::int64_t of = 0;
+
+  static failure read(int error) { return {kind::cannot_read, error}; }
+  static failure write(int error) { return {kind::cannot_write, error}; }
+  explicit operator bool() const { return what != kind::none; }
+};
+
 struct conversion_result {
-  // Empty when the conversion succeeded; otherwise what went wrong, in lower case, for a
-  // one-line diagnostic after the program's name.
-  std::string error;
+  failure failed;
   // Bytes read ahead past the last one the conversion used, on every path: whoever runs it
   // gives them back to an input that can seek, for the next reader.
   std::uint64_t unread = 0;
-  bool ok() const { return error.empty(); }
+  bool ok() const { return !failed; }
 };
 
 // How many bytes a conversion will read and write, as its header says once it is read.

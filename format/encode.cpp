@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "bitmap_header.hpp"
@@ -23,21 +22,17 @@ constexpr std::int64_t max_row_bytes = 65535;
 // enough of it is kept for the widest row there is, and one more to tell a longer line.
 constexpr std::size_t header_limit = 8 * max_row_bytes + 1;
 
-// Checks the scanned header; an empty string when the body it announces can be written.
-std::string header_problem(header_scanner::outcome outcome, const header_scanner& scan) {
+// Checks the scanned header: whether the body it announces can be written.
+failure header_failure(header_scanner::outcome outcome, const header_scanner& scan) {
   using outcome_t = header_scanner::outcome;
-  if (outcome == outcome_t::out_of_range) {
-    return "header number " + std::to_string(scan.found() + 1) +
-           " is outside the signed 32-bit range";
-  }
-  if (outcome == outcome_t::too_few_numbers) {
-    return "header line holds " + std::to_string(scan.found()) + " of 8 numbers";
-  }
+  using kind = failure::kind;
+  const auto found = static_cast<std::int64_t>(scan.found());
+  if (outcome == outcome_t::out_of_range) return {kind::number_out_of_range, 0, found + 1};
+  if (outcome == outcome_t::too_few_numbers) return {kind::too_few_numbers, 0, found};
   const auto& values = scan.values();
-  if (values[1] < 0) return "row count " + std::to_string(values[1]) + " is negative";
-  if (values[2] < 0 || values[2] > max_row_bytes) {
-    return "row bytes " + std::to_string(values[2]) + " is outside 0 to 65535";
-  }
+  if (values[1] < 0) return {kind::negative_row_count, 0, values[1]};
+  if (values[2] < 0 || values[2] > max_row_bytes)
+    return {kind::row_bytes_out_of_range, 0, values[2]};
   return {};
 }
 
@@ -58,88 +53,109 @@ void repeat_row(output_stream& out, const std::uint8_t* row, std::size_t row_byt
   }
 }
 
-// Encodes from `in`; what went wrong, or an empty string.
-std::string encode(line_reader& in, int out_fd, const io_options& options) {
+// The header line, scanned; its start is kept for the line buffer, which it fills first.
+struct header_line {
+  header_scanner scan;
+  std::string start;
+};
+
+failure read_header_line(line_reader& in, header_line& header) {
   line_view line;
   if (!in.next(header_limit, line)) {
-    if (in.error() != 0) return read_failure(in.error());
-    return "input is empty: there is no header line";
+    return in.error() ? failure::read(in.error()) : failure{failure::kind::input_empty};
   }
-  header_scanner scan;
-  scan.feed(line.chars, line.length);
-  // The line's start must outlive the read of its rest; it is short unless the input is odd.
-  const std::string header_start(line.chars, line.length);
+  header.scan.feed(line.chars, line.length);
+  // The view ends with the next read, and the line is short unless the input is odd.
+  header.start.assign(line.chars, line.length);
   // Once scanning has failed, the rest of the line cannot mend it, so it is not read: input
   // without newlines (/dev/zero, say) is refused at once.
-  if (line.rest_pending && (!scan.stopped() || scan.found() == header_words)) {
-    in.skip_rest([&](const char* chars, std::size_t count) { scan.feed(chars, count); });
-    if (in.error() != 0) return read_failure(in.error());
+  if (line.rest_pending && !header.scan.failed()) {
+    in.skip_rest([&](const char* chars, std::size_t count) { header.scan.feed(chars, count); });
+    if (in.error()) return failure::read(in.error());
   }
-  const header_scanner::outcome outcome = scan.finish();
-  if (std::string problem = header_problem(outcome, scan); !problem.empty()) return problem;
+  return header_failure(header.scan.finish(), header.scan);
+}
 
-  const auto& values = scan.values();
-  const std::int64_t clear_width = values[0];
-  const auto row_count = static_cast<std::uint64_t>(values[1]);
-  const auto row_bytes = static_cast<std::size_t>(values[2]);
-  line_buffer buffer(row_bytes);
-  const std::size_t width = buffer.width();
-  if (options.sized) options.sized({row_count * (width + 1), header_bytes + row_count * row_bytes});
+void write_header(output_stream& out, const header_scanner& scan) {
+  auto* bytes = reinterpret_cast<std::uint8_t*>(out.reserve(header_bytes));
+  for (std::size_t i = 0; i < header_words; ++i) write_word(scan.values()[i], bytes + 2 * i);
+  out.commit(header_bytes);
+}
+
+// What the header says of the rows.
+struct row_shape {
+  std::int64_t clear_width;
+  std::uint64_t row_count;
+  std::size_t row_bytes;
+};
+
+// Writes row_count rows: runs of full-width lines packed where they lie in the read buffer,
+// any other line through the line buffer.
+failure encode_rows(line_reader& in, output_stream& out, line_buffer& buffer,
+                    const row_shape& shape) {
+  const std::size_t row_bytes = shape.row_bytes, width = buffer.width();
+  in.expect_lines_of(width + 1);
+  for (std::uint64_t row = 0; row < shape.row_count && !out.failed();) {
+    std::uint8_t* packed = reinterpret_cast<std::uint8_t*>(out.reserve(row_bytes));
+    const std::uint64_t fit = row_bytes ? out.room() / row_bytes : shape.row_count;
+    const std::size_t taken = in.take_lines(width, std::min(shape.row_count - row, fit),
+                                            [&](const char* chars, std::size_t lines) {
+                                              return pack_rows(chars, row_bytes, lines, packed);
+                                            });
+    if (taken > 0) {
+      // The last of them is what the line buffer holds now.
+      buffer.store_packed(packed + (taken - 1) * row_bytes);
+      out.commit(taken * row_bytes);
+      row += taken;
+      continue;
+    }
+    buffer.clear(shape.clear_width);
+    line_view line;
+    if (!in.next(width, line)) {
+      if (in.error()) return failure::read(in.error());
+      // No lines are left, so every remaining row is the buffer as the clearing leaves it.
+      repeat_row(out, buffer.row(), row_bytes, shape.row_count - row);
+      return {};
+    }
+    buffer.store(line.chars, line.length);
+    if (line.rest_pending) in.skip_rest();
+    if (in.error()) return failure::read(in.error());
+    out.write(buffer.row(), row_bytes);
+    ++row;
+  }
+  return {};
+}
+
+failure encode(line_reader& in, int out_fd, const io_options& options) {
+  header_line header;
+  if (const failure failed = read_header_line(in, header)) return failed;
+  const auto& values = header.scan.values();
+  const row_shape shape{values[0], static_cast<std::uint64_t>(values[1]),
+                        static_cast<std::size_t>(values[2])};
+  line_buffer buffer(shape.row_bytes);
+  buffer.store(header.start.data(), header.start.size());
+  if (options.sized) {
+    options.sized(
+        {shape.row_count * (buffer.width() + 1), header_bytes + shape.row_count * shape.row_bytes});
+  }
 
   // Whole rows are packed straight into the output buffer, so it holds at least one.
   output_stream out(
       out_fd,
-      std::max({options.write ? options.write : encode_write_size, header_bytes, row_bytes}),
+      std::max({options.write ? options.write : encode_write_size, header_bytes, shape.row_bytes}),
       options.write_call);
-  std::uint8_t* header = reinterpret_cast<std::uint8_t*>(out.reserve(header_bytes));
-  for (std::size_t i = 0; i < header_words; ++i) write_word(values[i], header + 2 * i);
-  out.commit(header_bytes);
-
-  buffer.store(header_start.data(), header_start.size());
-  in.expect_lines_of(width + 1);
-
-  std::string problem;
-  for (std::uint64_t row = 0; row < row_count && !out.failed(); ++row) {
-    // The usual row line has exactly the row's width: when the read buffer holds it whole, it
-    // is packed straight from there into the output, checked for newlines on the way.
-    if (in.buffered_size() > width && in.buffered()[width] == '\n') {
-      auto* packed = reinterpret_cast<std::uint8_t*>(out.reserve(row_bytes));
-      if (pack_bytes_no_newline(in.buffered(), row_bytes, packed)) {
-        in.consume(width + 1);
-        // A later row can see this one only where its clearing does not reach.
-        buffer.assign(packed, clear_width);
-        out.commit(row_bytes);
-        continue;
-      }
-    }
-    buffer.clear(clear_width);
-    if (!in.next(width, line)) {
-      if (in.error() != 0) {
-        problem = read_failure(in.error());
-        break;
-      }
-      // No lines are left, so every remaining row is the buffer as the clearing leaves it.
-      repeat_row(out, buffer.row(), row_bytes, row_count - row);
-      break;
-    }
-    buffer.store(line.chars, line.length);
-    if (line.rest_pending) in.skip_rest();
-    if (in.error() != 0) {
-      problem = read_failure(in.error());
-      break;
-    }
-    out.write(buffer.row(), row_bytes);
-  }
-  if (!out.flush()) return write_failure(out.error());
-  return problem;
+  write_header(out, header.scan);
+  const failure failed = encode_rows(in, out, buffer, shape);
+  if (!out.flush()) return failure::write(out.error());
+  return failed;
 }
 
 }  // namespace
 
 conversion_result encode_text(int in_fd, int out_fd, const io_options& options) {
-  line_reader in(in_fd, header_limit, options.read);
-  std::string problem = encode(in, out_fd, options);
-  return {std::move(problem), in.unread()};
+  line_reader in(in_fd, header_limit, options.read ? options.read : encode_read_size);
+  const failure failed = encode(in, out_fd, options);
+  return {failed, in.unread()};
 }
 
 }  // namespace bitmaptext

@@ -25,8 +25,8 @@ class header_scanner {
   // The numbers found so far, in header order.
   const std::array<std::int32_t, header_words>& values() const { return values_; }
   std::size_t found() const { return found_; }
-  // Nothing more can change the outcome: all eight numbers are in, or scanning has failed.
-  bool stopped() const { return state_ == state::stopped; }
+  // Scanning stopped short of eight numbers: nothing more on the line can mend it.
+  bool failed() const { return state_ == state::stopped && found_ < header_words; }
 
  private:
   enum class state { before_number, after_sign, in_digits, stopped };

@@ -61,34 +61,22 @@ read_result read_some(int fd, void* buffer, std::size_t n) {
   }
 }
 
-std::size_t offset_in_cache_line(int fd) {
+std::uint64_t file_offset(int fd) {
   const off_t offset = ::lseek(fd, 0, SEEK_CUR);
-  return offset > 0 ? static_cast<std::size_t>(offset % static_cast<off_t>(copy_alignment)) : 0;
+  return offset > 0 ? static_cast<std::uint64_t>(offset) : 0;
 }
 
 aligned_buffer::aligned_buffer(std::size_t size)
-    : storage_(new char[size + copy_alignment]),
+    : storage_(new char[size + 2 * copy_alignment]),
       data_(storage_.get() +
             (copy_alignment - reinterpret_cast<std::uintptr_t>(storage_.get()) % copy_alignment)) {}
-
-std::string read_failure(int error) {
-  return std::string("cannot read standard input: ") + std::strerror(error);
-}
-
-std::string write_failure(int error) {
-  return std::string("cannot write standard output: ") + std::strerror(error);
-}
 
 output_stream::output_stream(int fd, std::size_t capacity, write_function write_call)
     : fd_(fd), write_call_(write_call), capacity_(capacity), buffer_(new char[capacity]) {}
 
 char* output_stream::reserve(std::size_t n) {
-  if (capacity_ - used_ < n) flush();
-  if (failed()) used_ = 0;
-  if (n > capacity_) {  // nothing is buffered here, after the flush
-    buffer_.reset(new char[n]);
-    capacity_ = n;
-  }
+  if (room() < n) flush();
+  if (failed()) used_ = 0;  // what follows a failed write is dropped
   return buffer_.get() + used_;
 }
 

@@ -6,8 +6,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <string>
 
 namespace bitmaptext {
 
@@ -15,19 +15,21 @@ namespace bitmaptext {
 // place within a cache line, so reads are made to land at such addresses.
 inline constexpr std::size_t copy_alignment = 64;
 
-// The place of a descriptor's file offset within a cache line, for aligning reads to it; 0
-// where it has no offset (a pipe, say).
-std::size_t offset_in_cache_line(int fd);
+// A descriptor's file offset, for aligning reads to it; 0 where it has none (a pipe, say).
+std::uint64_t file_offset(int fd);
 
-// Heap memory that starts on a copy_alignment boundary.
+// Heap memory for reads that land where the file offset says: `size` bytes from any
+// address that at() gives.
 class aligned_buffer {
  public:
   explicit aligned_buffer(std::size_t size);
   char* data() const { return data_; }
+  // The first address in the buffer with the same place in a cache line as `offset`.
+  char* at(std::uint64_t offset) const { return data_ + offset % copy_alignment; }
 
  private:
   std::unique_ptr<char[]> storage_;
-  char* data_;
+  char* data_;  // on a copy_alignment boundary
 };
 
 // The write(2) that output goes through; tests put one in its place that fails part-way.
@@ -51,9 +53,10 @@ class output_stream {
  public:
   output_stream(int fd, std::size_t capacity, write_function write_call = nullptr);
 
-  // Room for n more bytes (the buffer grows if n is beyond its capacity); fill it, then
-  // commit what was written.
+  // Room for n more bytes, n at most the capacity; fill it, then commit what was written.
   char* reserve(std::size_t n);
+  // How many bytes fit before the buffer must be written out.
+  std::size_t room() const { return capacity_ - used_; }
   void commit(std::size_t n) { used_ += n; }
   void write(const void* data, std::size_t n);
   void put(char c) { *reserve(1) = c, commit(1); }
@@ -73,9 +76,5 @@ class output_stream {
   int error_ = 0;
   std::unique_ptr<char[]> buffer_;
 };
-
-// The diagnostics for a failed read of standard input and write of standard output.
-std::string read_failure(int error);
-std::string write_failure(int error);
 
 }  // namespace bitmaptext

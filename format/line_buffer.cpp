@@ -17,11 +17,8 @@ void line_buffer::clear(std::int64_t clear_width) {
   if (positions % 8 != 0) row_[positions / 8] &= static_cast<std::uint8_t>(0xFF >> positions % 8);
 }
 
-void line_buffer::assign(const std::uint8_t* row, std::int64_t clear_width) {
-  const std::size_t cleared =
-      clear_width <= 0 ? 0 : std::min(static_cast<std::size_t>(clear_width) / 8, row_.size());
-  if (cleared < row_.size())
-    std::memcpy(row_.data() + cleared, row + cleared, row_.size() - cleared);
+void line_buffer::store_packed(const std::uint8_t* row) {
+  if (!row_.empty()) std::memcpy(row_.data(), row, row_.size());
 }
 
 void line_buffer::store(const char* chars, std::size_t length) {
@@ -34,10 +31,10 @@ void line_buffer::store(const char* chars, std::size_t length) {
   // The partial byte: the line's last characters on top, then the terminating zero byte,
   // then whatever the positions below it held.
   const std::size_t tail = length % 8;
-  std::uint8_t bits = 0;
-  for (std::size_t k = 0; k < tail; ++k) {
-    bits = static_cast<std::uint8_t>(bits | (chars[8 * whole + k] & 1) << (7 - k));
-  }
+  char group[8] = {};
+  std::memcpy(group, chars + 8 * whole, tail);
+  std::uint8_t bits;
+  pack_bytes(group, 1, &bits);
   const auto kept = static_cast<std::uint8_t>(0xFF >> (tail + 1));
   row_[whole] = static_cast<std::uint8_t>(bits | (row_[whole] & kept));
 }

@@ -22,10 +22,9 @@ class line_buffer {
   // Stores a line of `length` characters; `chars` must hold min(length, width()) of them.
   void store(const char* chars, std::size_t length);
 
-  // Takes a whole packed row, as a line of at least width() characters leaves it, except at
-  // the positions that clearing at clear_width zeroes whole bytes of: the encoder clears so
-  // before every later line, and copying them would be wasted.
-  void assign(const std::uint8_t* row, std::int64_t clear_width);
+  // Takes the packed row of a line of at least width() characters, as storing that line
+  // would leave the buffer.
+  void store_packed(const std::uint8_t* row);
 
   std::size_t width() const { return 8 * row_.size(); }
   // The row that the buffer packs to, row_bytes bytes.

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "buffer_sizes.hpp"
 #include "io.hpp"
 
 namespace bitmaptext {
@@ -12,10 +11,10 @@ namespace bitmaptext {
 // Room for a whole limit's worth of a line plus one read.
 line_reader::line_reader(int fd, std::size_t max_limit, std::size_t read_size)
     : fd_(fd),
-      read_size_(read_size ? read_size : encode_read_size),
+      read_size_(read_size),
       capacity_(max_limit + read_size_ + copy_alignment),
       buffer_(capacity_),
-      offset_(offset_in_cache_line(fd)) {}
+      offset_(file_offset(fd)) {}
 
 bool line_reader::refill() {
   // Moving the unconsumed part to the front costs a copy, so it waits until that part is no
@@ -23,7 +22,7 @@ bool line_reader::refill() {
   // near one read's size, and warm in the cache.
   if (capacity_ - end_ < read_size_ || begin_ >= end_ - begin_) {
     const std::size_t available = end_ - begin_;
-    const std::size_t front = (offset_ - available) % copy_alignment;
+    const auto front = static_cast<std::size_t>(buffer_.at(offset_ - available) - buffer_.data());
     std::memmove(buffer_.data() + front, buffer_.data() + begin_, available);
     begin_ = front;
     end_ = front + available;

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
-#include <memory>
 
 #include "io.hpp"
 
@@ -24,8 +24,8 @@ struct line_view {
 class line_reader {
  public:
   // Lines will be asked for with limits of at most max_limit; each read asks for at least
-  // read_size bytes (zero for the usual size).
-  line_reader(int fd, std::size_t max_limit, std::size_t read_size = 0);
+  // read_size bytes.
+  line_reader(int fd, std::size_t max_limit, std::size_t read_size);
 
   // The next line, without its newline; the last line of the input may lack one. False at
   // the end of the input or on a read error (see error()). The view lasts until the next call.
@@ -39,16 +39,18 @@ class line_reader {
     skip_rest([](const char*, std::size_t) {});
   }
 
+  // The lines that come next as they lie in the buffer, for a caller that can use them
+  // there: `use(chars, count)` is given count x (width + 1) characters, at most `most` lines'
+  // worth, and says how many of the lines it found to be `width` characters and a newline.
+  // Those are consumed; the count of them is returned, 0 when no such line lies whole in the
+  // buffer (next() then reads whatever line comes).
+  template <class Use>
+  std::size_t take_lines(std::size_t width, std::uint64_t most, Use&& use);
+
   // Most lines are expected to take this many bytes with their newline (0: no guess). Reads
   // are then sized to end where such a line would, so that a line seldom straddles two reads
   // and has to be moved to the front of the buffer.
   void expect_lines_of(std::size_t bytes) { line_hint_ = bytes; }
-
-  // What has been read and not yet consumed, for callers that can take a line straight from
-  // the buffer; consume() then moves past what they took.
-  const char* buffered() const { return buffer_.data() + begin_; }
-  std::size_t buffered_size() const { return end_ - begin_; }
-  void consume(std::size_t n) { begin_ += n; }
 
   // The errno of a failed read, or 0.
   int error() const { return error_; }
@@ -62,8 +64,8 @@ class line_reader {
   int fd_;
   std::size_t read_size_;
   std::size_t capacity_;
-  aligned_buffer buffer_;  // aligned, so that reads can land where the file offset says
-  std::size_t offset_;     // of the next byte to read, from its place in a cache line
+  aligned_buffer buffer_;  // reads land where the file offset says
+  std::uint64_t offset_;   // the file offset of the next byte to read
   std::size_t line_hint_ = 0;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
@@ -87,6 +89,18 @@ void line_reader::skip_rest(Piece&& piece) {
     begin_ = end_;
     if (at_end_ || error_ != 0 || !refill()) return;
   }
+}
+
+template <class Use>
+std::size_t line_reader::take_lines(std::size_t width, std::uint64_t most, Use&& use) {
+  const std::size_t stride = width + 1;
+  if (end_ - begin_ < stride && (at_end_ || error_ != 0 || !refill())) return 0;
+  const std::uint64_t whole = (end_ - begin_) / stride;
+  const auto lines = static_cast<std::size_t>(whole < most ? whole : most);
+  if (lines == 0) return 0;
+  const std::size_t used = use(static_cast<const char*>(buffer_.data() + begin_), lines);
+  begin_ += used * stride;
+  return used;
 }
 
 }  // namespace bitmaptext

@@ -5,8 +5,6 @@
 // when memory was short from the start: the program would abort instead. The nothrow and
 // over-aligned forms end the program the same way; nothing in the programs asks for the
 // nothrow ones.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -15,15 +13,9 @@
 
 namespace {
 
-[[noreturn]] void memory_exhausted() {
-  // report() allocates nothing, and its write is retried and waited for like any output.
-  bitmaptext::report(bitmaptext::program_name(), "memory exhausted");
-  ::_exit(1);
-}
-
 void* allocate(std::size_t size) {
   void* p = std::malloc(size ? size : 1);
-  if (p == nullptr) memory_exhausted();
+  if (p == nullptr) bitmaptext::exit_memory_exhausted();
   return p;
 }
 
@@ -31,7 +23,7 @@ void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
   // posix_memalign wants a multiple of sizeof(void*); an alignment below that is met anyway.
   const auto wanted = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
   void* p = nullptr;
-  if (::posix_memalign(&p, wanted, size ? size : 1) != 0) memory_exhausted();
+  if (::posix_memalign(&p, wanted, size ? size : 1) != 0) bitmaptext::exit_memory_exhausted();
   return p;
 }
 

@@ -1,59 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "pixels.hpp"
-
-#include <array>
-#include <bit>
 #include <cstring>
+
+#include "pixels_kernels.hpp"
+#include "pixels_portable.hpp"
 
 namespace bitmaptext {
 namespace {
 
-static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
-              "eight characters are read and written as one word, in either byte order");
-constexpr bool little_endian = std::endian::native == std::endian::little;
-
-// Where character k of eight sits in a word that is loaded from or stored to memory.
-constexpr unsigned char_shift(unsigned k) {
-  return little_endian ? 8 * k : 8 * (7 - k);
-}
-
-// Byte value to its eight characters, laid out so that one store writes them.
-constexpr std::array<std::uint64_t, 256> make_expand_table() {
-  std::array<std::uint64_t, 256> table{};
-  for (unsigned byte = 0; byte < 256; ++byte) {
-    std::uint64_t chars = 0;
-    for (unsigned k = 0; k < 8; ++k) {
-      const bool set = (byte >> (7 - k)) & 1U;
-      chars |= std::uint64_t{static_cast<unsigned char>(set ? set_pixel : clear_pixel)}
-               << char_shift(k);
-    }
-    table[byte] = chars;
-  }
-  return table;
-}
-constexpr auto expand_table = make_expand_table();
-
-// Multiplying the eight low bits by this moves the bit of character k to bit 63 - k and
-// nothing else there: every partial product lands on a bit of its own, so nothing carries.
-// Character k's bit starts at char_shift(k); each byte order has its own factor.
-constexpr std::uint64_t gather_factor =
-    little_endian ? 0x8040201008040201ULL : 0x0102040810204080ULL;
-
-// Keeps the low bit of each of eight characters and gathers them into one byte, character 0
-// becoming bit 7.
-inline std::uint8_t gather_low_bits(std::uint64_t chars) {
-  return static_cast<std::uint8_t>(((chars & 0x0101010101010101ULL) * gather_factor) >> 56);
-}
-
-std::uint8_t pack_one(const char* chars) {
-  std::uint64_t word;
-  std::memcpy(&word, chars, 8);
-  return gather_low_bits(word);
-}
-
-void expand_one(std::uint8_t byte, char* out) {
-  std::memcpy(out, &expand_table[byte], 8);
-}
+using namespace portable;
 
 // Two words in one vector, with GCC and Clang's vector extensions: SIMD registers where the
 // processor has them, plain code where it has none.
@@ -123,8 +77,30 @@ bool portable_pack(const char* in, std::size_t count, std::uint8_t* out) {
     flip_bit_matrix(low_bits);
     std::memcpy(out + i, &low_bits, 16);
   }
-  for (; i < count; ++i) out[i] = pack_one(in + 8 * i);
+  for (; i < count; ++i) out[i] = gather_low_bits(load_word(in + 8 * i));
   return clean;
+}
+
+// Newlines counted in byte counters, 255 blocks of 16 at most before they are added up: the
+// compiler turns the inner loop into vector compares on any processor with vectors (about
+// 40 GB/s with SSE2), where a plain count goes a byte at a time.
+std::size_t portable_count_newlines(const char* in, std::size_t count) {
+  constexpr std::size_t lanes = 16, most = 255 * lanes;
+  std::size_t total = 0;
+  while (count >= lanes) {
+    const std::size_t part = (count < most ? count : most) / lanes * lanes;
+    unsigned char counters[lanes] = {};
+    for (std::size_t i = 0; i < part; i += lanes) {
+      for (std::size_t k = 0; k < lanes; ++k) {
+        counters[k] = static_cast<unsigned char>(counters[k] + (in[i + k] == '\n'));
+      }
+    }
+    for (const unsigned char counter : counters) total += counter;
+    in += part;
+    count -= part;
+  }
+  for (std::size_t i = 0; i < count; ++i) total += in[i] == '\n';
+  return total;
 }
 
 bool always() {
@@ -133,17 +109,7 @@ bool always() {
 
 }  // namespace
 
-void expand_byte(std::uint8_t byte, char* out) {
-  expand_one(byte, out);
-}
-
-std::uint8_t pack_byte(const char* chars) {
-  return pack_one(chars);
-}
-
-const pixel_kernels& portable_kernels() {
-  static constexpr pixel_kernels kernels{"portable", true, always, portable_expand, portable_pack};
-  return kernels;
-}
+const pixel_kernels portable_pixel_kernels{"portable", always, portable_expand, portable_pack,
+                                           portable_count_newlines};
 
 }  // namespace bitmaptext

@@ -12,41 +12,37 @@ namespace bitmaptext {
 inline constexpr char set_pixel = '#';
 inline constexpr char clear_pixel = '.';
 
-// Writes the eight pixel characters of one byte.
-void expand_byte(std::uint8_t byte, char* out);
-// Character k of the group becomes bit 7 - k.
-std::uint8_t pack_byte(const char* chars);
-
-// The bulk forms: count bytes to 8 x count characters and back. They pick the widest
-// implementation this processor runs; every implementation gives the same bytes.
+// count bytes to 8 x count characters.
 void expand_bytes(const std::uint8_t* in, std::size_t count, char* out);
-void pack_bytes(const char* in, std::size_t count, std::uint8_t* out);
-// pack_bytes that also tells whether the 8 x count characters were free of newlines, so that a
-// row line can be packed and checked for its length in one pass.
-bool pack_bytes_no_newline(const char* in, std::size_t count, std::uint8_t* out);
+// 8 x count characters to count bytes; false when a newline was among the characters, so
+// that a row line can be packed and checked for its length in one pass.
+bool pack_bytes(const char* in, std::size_t count, std::uint8_t* out);
 
-// Each implementation on its own, so that tests, benchmarks and fuzz targets can compare
-// them. An implementation can be missing from a build (another processor family, or
-// BITMAPTEXT_SIMD off), and one that is built in may need instructions this processor lacks.
+// Many rows at once, so that narrow rows cost little each: `rows` rows of row_bytes bytes,
+// each shown as its line of 8 x row_bytes characters and a newline.
+void expand_rows(const std::uint8_t* in, std::size_t row_bytes, std::size_t rows, char* out);
+// The reverse, for lines as expand_rows writes them but with any characters in them. Packs
+// the leading lines of exactly 8 x row_bytes characters and a newline, up to `rows`; says
+// how many there were. The output past those rows is left undefined.
+std::size_t pack_rows(const char* in, std::size_t row_bytes, std::size_t rows, std::uint8_t* out);
+
+// The implementations of expand_bytes, pack_bytes and the newline count that pack_rows
+// checks lines with, so that tests, benchmarks and fuzz targets can compare them.
 struct pixel_kernels {
   const char* name;
-  bool compiled_in;
-  // Whether this processor has what the kernels need; only asked when they are compiled in.
+  // Whether this processor has what the kernels need.
   bool (*supported)();
   void (*expand)(const std::uint8_t* in, std::size_t count, char* out);
-  // Packs, and tells whether the characters were free of newlines (as pack_bytes_no_newline).
   bool (*pack)(const char* in, std::size_t count, std::uint8_t* out);
-
-  bool runs_here() const { return compiled_in && supported(); }
+  std::size_t (*count_newlines)(const char* in, std::size_t count);
 };
 
-// Every implementation, best first; the portable one, which runs everywhere, is last. The
-// bulk forms above use the first that runs here.
+// Every implementation built in, best first; the portable one, which runs everywhere, is
+// last. The functions above use the first that this processor supports.
 std::span<const pixel_kernels* const> all_kernels();
-const pixel_kernels& portable_kernels();
 
-// Makes the bulk forms use these kernels, or the best ones again for null; for tests, so that
-// whole conversions can be run on every implementation.
+// Makes the functions above use these kernels, or the best ones again for null; for tests,
+// so that whole conversions can be run on every implementation.
 void use_kernels(const pixel_kernels* kernels);
 
 }  // namespace bitmaptext

@@ -2,13 +2,13 @@
 // 32 characters to a vector. Compiled for every x86 processor, 32 or 64 bits. The list of
 // kernels asks avx2_supported() once, at the first conversion, and calls these only where it
 // said yes; tests ask it before they run them. The portable kernels finish each run's tail.
-#include "pixels.hpp"
 #include "pixels_kernels.hpp"
 
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(BITMAPTEXT_NO_SIMD)
+#if BITMAPTEXT_AVX2_KERNELS
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace bitmaptext {
@@ -41,7 +41,7 @@ __attribute__((target("avx2"))) void avx2_expand(const std::uint8_t* in, std::si
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * i + 32),
                         _mm256_shuffle_epi8(chars, high_set));
   }
-  portable_kernels().expand(in + i, count - i, out + 8 * i);
+  portable_pixel_kernels.expand(in + i, count - i, out + 8 * i);
 }
 
 __attribute__((target("avx2"))) bool avx2_pack(const char* in, std::size_t count,
@@ -59,8 +59,28 @@ __attribute__((target("avx2"))) bool avx2_pack(const char* in, std::size_t count
     const auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(low_bit_on_top));
     std::memcpy(out + i, &bits, 4);
   }
-  const bool tail_clean = portable_kernels().pack(in + 8 * i, count - i, out + i);
+  const bool tail_clean = portable_pixel_kernels.pack(in + 8 * i, count - i, out + i);
   return tail_clean && _mm256_testz_si256(newline_seen, newline_seen);
+}
+
+__attribute__((target("avx2"))) std::size_t avx2_count_newlines(const char* in, std::size_t count) {
+  const __m256i newline = _mm256_set1_epi8('\n');
+  std::size_t total = 0, i = 0;
+  while (count - i >= 32) {
+    // Byte counters take 255 vectors before they could wrap; sums of absolute differences
+    // against zero then add them up.
+    const std::size_t vectors = std::min<std::size_t>((count - i) / 32, 255);
+    __m256i counters = _mm256_setzero_si256();
+    for (std::size_t v = 0; v < vectors; ++v, i += 32) {
+      const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+      counters = _mm256_sub_epi8(counters, _mm256_cmpeq_epi8(chars, newline));
+    }
+    const __m256i sums = _mm256_sad_epu8(counters, _mm256_setzero_si256());
+    std::uint64_t lanes[4];
+    std::memcpy(lanes, &sums, sizeof lanes);
+    total += static_cast<std::size_t>(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
+  }
+  return total + portable_pixel_kernels.count_newlines(in + i, count - i);
 }
 
 bool avx2_supported() {
@@ -72,15 +92,8 @@ bool avx2_supported() {
 
 }  // namespace
 
-const pixel_kernels avx2_pixel_kernels{"avx2", true, avx2_supported, avx2_expand, avx2_pack};
-
-}  // namespace bitmaptext
-
-#else
-
-namespace bitmaptext {
-
-const pixel_kernels avx2_pixel_kernels{"avx2", false, nullptr, nullptr, nullptr};
+const pixel_kernels avx2_pixel_kernels{"avx2", avx2_supported, avx2_expand, avx2_pack,
+                                       avx2_count_newlines};
 
 }  // namespace bitmaptext
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
 #include <array>
 
 #include "pixels.hpp"
@@ -7,24 +8,24 @@
 namespace bitmaptext {
 namespace {
 
-const std::array<const pixel_kernels*, 3> kernel_list = {&avx2_pixel_kernels, &neon_pixel_kernels,
-                                                         &portable_kernels()};
+constexpr std::array kernel_list = {
+#if BITMAPTEXT_AVX2_KERNELS
+    &avx2_pixel_kernels,
+#endif
+#if BITMAPTEXT_NEON_KERNELS
+    &neon_pixel_kernels,
+#endif
+    &portable_pixel_kernels,
+};
 
-const pixel_kernels& best_kernels() {
-  static const pixel_kernels& best = []() -> const pixel_kernels& {
-    for (const pixel_kernels* kernels : kernel_list) {
-      if (kernels->runs_here()) return *kernels;
-    }
-    return portable_kernels();
-  }();
-  return best;
+// The first this processor supports; the last, the portable kernels, runs everywhere.
+const pixel_kernels* best_kernels() {
+  return *std::find_if(kernel_list.begin(), kernel_list.end() - 1,
+                       [](const pixel_kernels* kernels) { return kernels->supported(); });
 }
 
-const pixel_kernels* chosen = nullptr;
-
-const pixel_kernels& active_kernels() {
-  return chosen ? *chosen : best_kernels();
-}
+// Chosen once, before main; the processor does not change under a running program.
+const pixel_kernels* active = best_kernels();
 
 }  // namespace
 
@@ -32,22 +33,20 @@ std::span<const pixel_kernels* const> all_kernels() {
   return kernel_list;
 }
 
+const pixel_kernels& active_kernels() {
+  return *active;
+}
+
 void use_kernels(const pixel_kernels* kernels) {
-  chosen = kernels;
+  active = kernels ? kernels : best_kernels();
 }
 
 void expand_bytes(const std::uint8_t* in, std::size_t count, char* out) {
-  active_kernels().expand(in, count, out);
+  active->expand(in, count, out);
 }
 
-void pack_bytes(const char* in, std::size_t count, std::uint8_t* out) {
-  // The kernels always look for newlines too; where none matter, the answer is dropped. In
-  // the SIMD kernels that is a compare in registers; the portable one pays a memchr pass.
-  active_kernels().pack(in, count, out);
-}
-
-bool pack_bytes_no_newline(const char* in, std::size_t count, std::uint8_t* out) {
-  return active_kernels().pack(in, count, out);
+bool pack_bytes(const char* in, std::size_t count, std::uint8_t* out) {
+  return active->pack(in, count, out);
 }
 
 }  // namespace bitmaptext

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // 16 characters to a vector, on 64-bit ARM, where NEON is always there; the portable kernels
 // finish the tail of each run.
-#include "pixels.hpp"
 #include "pixels_kernels.hpp"
 
-#if defined(__aarch64__) && !defined(BITMAPTEXT_NO_SIMD)
+#if BITMAPTEXT_NEON_KERNELS
 
 #include <arm_neon.h>
+
+#include <algorithm>
 
 namespace bitmaptext {
 namespace {
@@ -34,7 +35,7 @@ void neon_expand(const std::uint8_t* in, std::size_t count, char* out) {
       vst1q_u8(o + 16 * part, vsubq_u8(clear, vandq_u8(set, to_set)));
     }
   }
-  portable_kernels().expand(in + i, count - i, out + 8 * i);
+  portable_pixel_kernels.expand(in + i, count - i, out + 8 * i);
 }
 
 bool neon_pack(const char* in, std::size_t count, std::uint8_t* out) {
@@ -56,8 +57,24 @@ bool neon_pack(const char* in, std::size_t count, std::uint8_t* out) {
     const uint8x16_t pairs = vpaddq_u8(vpaddq_u8(bits[0], bits[1]), vpaddq_u8(bits[2], bits[3]));
     vst1_u8(out + i, vget_low_u8(vpaddq_u8(pairs, pairs)));
   }
-  const bool tail_clean = portable_kernels().pack(in + 8 * i, count - i, out + i);
+  const bool tail_clean = portable_pixel_kernels.pack(in + 8 * i, count - i, out + i);
   return tail_clean && vmaxvq_u8(newline_seen) == 0;
+}
+
+std::size_t neon_count_newlines(const char* in, std::size_t count) {
+  const uint8x16_t newline = vdupq_n_u8('\n');
+  const auto* p = reinterpret_cast<const std::uint8_t*>(in);
+  std::size_t total = 0, i = 0;
+  while (count - i >= 16) {
+    // Byte counters take 255 vectors before they could wrap.
+    const std::size_t vectors = std::min<std::size_t>((count - i) / 16, 255);
+    uint8x16_t counters = vdupq_n_u8(0);
+    for (std::size_t v = 0; v < vectors; ++v, i += 16) {
+      counters = vsubq_u8(counters, vceqq_u8(vld1q_u8(p + i), newline));
+    }
+    total += vaddlvq_u8(counters);
+  }
+  return total + portable_pixel_kernels.count_newlines(in + i, count - i);
 }
 
 bool neon_supported() {
@@ -66,15 +83,8 @@ bool neon_supported() {
 
 }  // namespace
 
-const pixel_kernels neon_pixel_kernels{"neon", true, neon_supported, neon_expand, neon_pack};
-
-}  // namespace bitmaptext
-
-#else
-
-namespace bitmaptext {
-
-const pixel_kernels neon_pixel_kernels{"neon", false, nullptr, nullptr, nullptr};
+const pixel_kernels neon_pixel_kernels{"neon", neon_supported, neon_expand, neon_pack,
+                                       neon_count_newlines};
 
 }  // namespace bitmaptext
 

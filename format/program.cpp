@@ -20,10 +20,10 @@ const char* current_name = "bitmaptext";
 
 // A close that fails has lost output as surely as a write that fails. A descriptor that was
 // never open fails with EBADF, and any write to it has been reported already.
-std::string close_problem(int fd, const frame_options& options) {
+failure close_failure(int fd, const frame_options& options) {
   const int closed = options.close_call ? options.close_call(fd) : ::close(fd);
   if (closed == 0 || errno == EBADF) return {};
-  return write_failure(errno);
+  return failure::write(errno);
 }
 
 // Whether the input can seek is told by trying: a pipe or a terminal refuses, and has
@@ -41,9 +41,9 @@ std::string checked_run(conversion convert, int in_fd, int out_fd, const frame_o
   };
   const conversion_result result = convert(in_fd, out_fd, conversion_options);
   give_back(in_fd, result.unread);
-  std::string problem = close_problem(out_fd, options);
+  const failure closing = close_failure(out_fd, options);
   // The conversion's own failure came first, and is the one reported.
-  return result.ok() ? problem : result.error;
+  return describe(result.ok() ? closing : result.failed);
 }
 
 }  // namespace
@@ -80,8 +80,38 @@ void grow_pipe(int fd, std::uint64_t traffic, pipe_resize_function resize) {
 #endif
 }
 
-const char* program_name() {
-  return current_name;
+std::string describe(const failure& failed) {
+  using kind = failure::kind;
+  const auto number = [](std::int64_t n) { return std::to_string(n); };
+  switch (failed.what) {
+    case kind::none:
+      return {};
+    case kind::cannot_read:
+      return std::string("cannot read standard input: ") + std::strerror(failed.error);
+    case kind::cannot_write:
+      return std::string("cannot write standard output: ") + std::strerror(failed.error);
+    case kind::input_empty:
+      return "input is empty: there is no header line";
+    case kind::header_cut_short:
+      return "input ends inside the header (" + number(failed.count) + " of 16 bytes)";
+    case kind::body_cut_short:
+      return "input ends inside the body (" + number(failed.count) + " of " + number(failed.of) +
+             " rows)";
+    case kind::too_few_numbers:
+      return "header line holds " + number(failed.count) + " of 8 numbers";
+    case kind::number_out_of_range:
+      return "header number " + number(failed.count) + " is outside the signed 32-bit range";
+    case kind::negative_row_count:
+      return "row count " + number(failed.count) + " is negative";
+    case kind::row_bytes_out_of_range:
+      return "row bytes " + number(failed.count) + " is outside 0 to 65535";
+  }
+  return "unknown failure";
+}
+
+void exit_memory_exhausted() {
+  report(current_name, "memory exhausted");
+  ::_exit(1);
 }
 
 void report(const char* name, const char* message) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "conversion.hpp"
 
@@ -38,12 +39,16 @@ struct frame_options {
 int run_filter(const char* name, conversion convert, int in_fd, int out_fd,
                const frame_options& options = {});
 
-// The name given to run_filter, for diagnostics that cannot pass through it.
-const char* program_name();
+// The words of a conversion's failure, as the programs' diagnostics say them after "name: ".
+std::string describe(const failure& failed);
 
 // Writes one diagnostic line, "name: message\n", to standard error in a single write,
 // retried and waited for as output is; allocates nothing.
 void report(const char* name, const char* message);
+
+// Says "name: memory exhausted" for the program that run_filter runs, allocating nothing,
+// and ends it with status 1.
+[[noreturn]] void exit_memory_exhausted();
 
 // True when in_fd and out_fd are one file (a regular file, or the same block device) and
 // the input's offset lies before its end: writing could overwrite input not yet read, or

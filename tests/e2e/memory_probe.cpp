@@ -30,7 +30,7 @@ bitmaptext::conversion_result allocate_too_much(int, int, const bitmaptext::io_o
       block = new char[half];
     }
   }
-  return {"the allocations succeeded"};
+  return {bitmaptext::failure::write(0)};  // not reached
 }
 
 }  // namespace

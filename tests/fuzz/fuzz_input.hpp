@@ -14,6 +14,7 @@
 #include "conversion.hpp"
 #include "in_process.hpp"
 #include "pixels.hpp"
+#include "program.hpp"
 #include "reference.hpp"
 
 namespace fuzz {
@@ -66,7 +67,7 @@ void require_failure_reported(const char* what, const reference::outcome& expect
       conversion(reference::failing_output(options, after, error));
   if (after >= expected.output.size()) return require_same(what, expected, actual);
   require_same(what, {expected.output.substr(0, after), false}, actual);
-  if (actual.error != bitmaptext::write_failure(error)) {
+  if (actual.error != bitmaptext::describe(bitmaptext::failure::write(error))) {
     std::fprintf(stderr, "%s: output failing after %zu bytes reported as \"%s\"\n", what, after,
                  actual.error.c_str());
     std::abort();
@@ -80,7 +81,7 @@ template <class Conversion>
 void require_every_implementation(const char* what, const reference::outcome& expected,
                                   const choices& choice, Conversion&& conversion) {
   for (const bitmaptext::pixel_kernels* kernels : bitmaptext::all_kernels()) {
-    if (!kernels->runs_here()) continue;
+    if (!kernels->supported()) continue;
     bitmaptext::use_kernels(kernels);
     require_same(what, expected, conversion(choice.sizes));
   }

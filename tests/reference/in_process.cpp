@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "in_process.hpp"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,44 +9,18 @@
 #include <stdexcept>
 #include <string>
 
+#include "memory_file.hpp"
+#include "program.hpp"
+
 namespace reference {
 namespace {
-
-class memory_file {
- public:
-  explicit memory_file(std::string_view contents) : fd_(::memfd_create("bitmaptext", 0)) {
-    if (fd_ < 0) throw std::runtime_error("memfd_create failed");
-    std::size_t done = 0;
-    while (done < contents.size()) {
-      const ssize_t n = ::write(fd_, contents.data() + done, contents.size() - done);
-      if (n <= 0) throw std::runtime_error("cannot fill a memory file");
-      done += static_cast<std::size_t>(n);
-    }
-    ::lseek(fd_, 0, SEEK_SET);
-  }
-  ~memory_file() { ::close(fd_); }
-  memory_file(const memory_file&) = delete;
-  memory_file& operator=(const memory_file&) = delete;
-
-  int fd() const { return fd_; }
-  std::string contents() const {
-    std::string all(static_cast<std::size_t>(::lseek(fd_, 0, SEEK_END)), '\0');
-    if (::pread(fd_, all.data(), all.size(), 0) != static_cast<ssize_t>(all.size())) {
-      throw std::runtime_error("cannot read a memory file back");
-    }
-    return all;
-  }
-
- private:
-  int fd_;
-};
 
 template <class Conversion>
 run_outcome run(Conversion conversion, std::string_view input,
                 const bitmaptext::io_options& options) {
   memory_file in(input), out("");
   const bitmaptext::conversion_result result = conversion(in.fd(), out.fd(), options);
-  return {{out.contents(), result.ok()}, result.error};
+  return {{out.contents(), result.ok()}, bitmaptext::describe(result.failed)};
 }
 
 std::size_t output_budget = 0;

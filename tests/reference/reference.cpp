@@ -8,6 +8,18 @@
 
 namespace reference {
 
+std::string expand_byte(std::uint8_t byte) {
+  std::string chars;
+  for (int bit = 7; bit >= 0; --bit) chars += (byte >> bit & 1) ? '#' : '.';
+  return chars;
+}
+
+std::uint8_t pack_byte(const char* chars) {
+  unsigned byte = 0;
+  for (int k = 0; k < 8; ++k) byte = byte << 1 | (static_cast<unsigned char>(chars[k]) & 1U);
+  return static_cast<std::uint8_t>(byte);
+}
+
 outcome decode(std::string_view stream) {
   if (stream.size() < 16) return {"", false};
   std::size_t next = 0;

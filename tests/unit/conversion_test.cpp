@@ -7,6 +7,7 @@
 #include <string>
 
 #include "in_process.hpp"
+#include "kernel_names.hpp"
 #include "pixels.hpp"
 
 namespace {
@@ -24,7 +25,7 @@ bitmaptext::io_options small_sizes(std::mt19937& random) {
 class Conversion : public ::testing::TestWithParam<const bitmaptext::pixel_kernels*> {
  protected:
   void SetUp() override {
-    if (!GetParam()->runs_here()) GTEST_SKIP() << GetParam()->name << " does not run here";
+    if (!GetParam()->supported()) GTEST_SKIP() << GetParam()->name << " does not run here";
     bitmaptext::use_kernels(GetParam());
   }
   void TearDown() override { bitmaptext::use_kernels(nullptr); }
@@ -55,6 +56,12 @@ std::string random_line(std::mt19937& random, std::size_t most) {
   return line;
 }
 
+std::string full_line(std::mt19937& random, std::size_t width) {
+  std::string line(width, '\0');
+  for (auto& c : line) c = "#.10*\r"[random() % 6];
+  return line;
+}
+
 TEST_P(Conversion, EncodeMatchesPlainForm) {
   std::mt19937 random(9);
   for (int round = 0; round < 3000; ++round) {
@@ -62,17 +69,22 @@ TEST_P(Conversion, EncodeMatchesPlainForm) {
     // wider than the smallest output buffers.
     const long row_bytes = round % 4 == 0 ? static_cast<long>(random() % 60) : random() % 6;
     const long width = 8 * row_bytes;
-    const long row_count = random() % 6;
+    // Some pictures with many rows, mostly full-width lines, so that runs of them are packed
+    // in bulk and broken off by a line of another shape anywhere.
+    const bool many = round % 10 == 0;
+    const long row_count = many ? random() % 300 : random() % 6;
     std::string text = std::string(random() % 3, ' ') + std::to_string(random() % 60 - 10) + " " +
                        std::to_string(row_count) + " " + std::to_string(row_bytes);
     for (int i = 0; i < 5; ++i)
       text += " " + std::to_string(static_cast<int>(random() % 200) - 100);
     text += random_line(random, 20);
-    const long lines = static_cast<long>(random() % 8);
+    const long lines =
+        many ? row_count + static_cast<long>(random() % 3) - 1 : static_cast<long>(random() % 8);
     for (long i = 0; i < lines; ++i) {
       text += '\n';
-      text += random() % 2 ? random_line(random, static_cast<std::size_t>(width + 10))
-                           : std::string(static_cast<std::size_t>(width), "#."[random() % 2]);
+      const bool full = many ? random() % 20 != 0 : random() % 2 != 0;
+      text += full ? full_line(random, static_cast<std::size_t>(width))
+                   : random_line(random, static_cast<std::size_t>(width + 10));
     }
     if (random() % 2) text += '\n';
     const auto expected = reference::encode(text);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "in_process.hpp"
+#include "program.hpp"
 
 namespace {
 
@@ -95,7 +96,8 @@ TEST(OutputFailure, EveryPathReportsAndKeepsTheBytesBeforeIt) {
           ASSERT_EQ(actual.output.size(), after);
           ASSERT_TRUE(actual.output == expected.output.substr(0, after))
               << "failing after " << after;
-          ASSERT_EQ(actual.error, bitmaptext::write_failure(error)) << "failing after " << after;
+          ASSERT_EQ(actual.error, bitmaptext::describe(bitmaptext::failure::write(error)))
+              << "failing after " << after;
         }
       }
     }

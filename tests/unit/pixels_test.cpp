@@ -7,43 +7,38 @@
 #include <string>
 #include <vector>
 
+#include "kernel_names.hpp"
+#include "reference.hpp"
+
 namespace bitmaptext {
 namespace {
 
-std::string expand_one(std::uint8_t byte) {
-  char chars[8];
-  expand_byte(byte, chars);
-  return std::string(chars, 8);
-}
+using reference::expand_byte;
+using reference::pack_byte;
 
-TEST(Pixels, ByteShowsBit7First) {
-  EXPECT_EQ(expand_one(0xA5), "#.#..#.#");
-  EXPECT_EQ(expand_one(0x0F), "....####");
-  EXPECT_EQ(expand_one(0x00), "........");
-  EXPECT_EQ(expand_one(0xFF), "########");
-  EXPECT_EQ(expand_one(0x01), ".......#");
-}
-
-TEST(Pixels, CharactersCountByTheirLowBit) {
+// The plain rules that the kernels are held to.
+TEST(Pixels, OneByteRules) {
+  EXPECT_EQ(expand_byte(0xA5), "#.#..#.#");
+  EXPECT_EQ(expand_byte(0x01), ".......#");
   EXPECT_EQ(pack_byte("10*X #.1"), 0x85);
-  EXPECT_EQ(pack_byte("#.#..#.#"), 0xA5);
-  EXPECT_EQ(pack_byte(".#######"), 0x7F);
   EXPECT_EQ(pack_byte("\r\r\r\r\r\r\r\r"), 0xFF);
   const char high_bytes[] = "\x80\x81\xFE\xFF\x00\x01\x7F\x7E";
   EXPECT_EQ(pack_byte(high_bytes), 0x56);
-  for (unsigned byte = 0; byte < 256; ++byte) {
-    EXPECT_EQ(pack_byte(expand_one(static_cast<std::uint8_t>(byte)).data()), byte);
-  }
 }
 
-// Every kernel this processor runs against the one-byte rules, on every length near the
-// kernels' block sizes and from unaligned starts.
-class Kernels : public ::testing::TestWithParam<const pixel_kernels*> {};
+// Every kernel this processor runs, on every length near the kernels' block sizes and from
+// unaligned starts; and the row paths on top of them, at every narrow width and some wide.
+class Kernels : public ::testing::TestWithParam<const pixel_kernels*> {
+ protected:
+  void SetUp() override {
+    if (!GetParam()->supported()) GTEST_SKIP() << "this processor lacks " << GetParam()->name;
+    use_kernels(GetParam());
+  }
+  void TearDown() override { use_kernels(nullptr); }
+};
 
 TEST_P(Kernels, MatchTheOneByteRules) {
   const pixel_kernels* kernels = GetParam();
-  if (!kernels->compiled_in) GTEST_SKIP() << kernels->name << " is not in this build";
-  if (!kernels->supported()) GTEST_SKIP() << "this processor lacks " << kernels->name;
   std::mt19937 random(7);
   for (std::size_t count = 0; count < 80; ++count) {
     for (std::size_t offset = 0; offset < 3; ++offset) {
@@ -52,8 +47,8 @@ TEST_P(Kernels, MatchTheOneByteRules) {
       std::string chars(8 * count + offset, '?');
       kernels->expand(bytes.data() + offset, count, chars.data() + offset);
       std::string expected(offset, '?');
-      for (std::size_t i = 0; i < count; ++i) expected += expand_one(bytes[offset + i]);
-      ASSERT_EQ(chars, expected) << kernels->name << " count " << count;
+      for (std::size_t i = 0; i < count; ++i) expected += expand_byte(bytes[offset + i]);
+      ASSERT_EQ(chars, expected) << "count " << count;
 
       std::string text(8 * count + offset, '\0');
       for (auto& c : text) c = static_cast<char>(random());
@@ -61,16 +56,69 @@ TEST_P(Kernels, MatchTheOneByteRules) {
       // Packing also tells whether a newline was among the characters.
       ASSERT_EQ(kernels->pack(text.data() + offset, count, packed.data()),
                 text.find('\n', offset) == std::string::npos)
-          << kernels->name << " count " << count;
+          << "count " << count;
       for (std::size_t i = 0; i < count; ++i) {
-        ASSERT_EQ(packed[i], pack_byte(text.data() + offset + 8 * i)) << kernels->name;
+        ASSERT_EQ(packed[i], pack_byte(text.data() + offset + 8 * i)) << "count " << count;
       }
-      ASSERT_EQ(packed[count], 0xAA) << kernels->name << " wrote past its output";
+      ASSERT_EQ(packed[count], 0xAA) << "wrote past its output";
       if (count > 0) {
         std::string with_newline = text;
         with_newline[offset + random() % (8 * count)] = '\n';
         ASSERT_FALSE(kernels->pack(with_newline.data() + offset, count, packed.data()))
-            << kernels->name << " count " << count;
+            << "count " << count;
+      }
+    }
+  }
+}
+
+TEST_P(Kernels, RowsMatchTheOneByteRules) {
+  std::mt19937 random(11);
+  std::vector<std::size_t> widths;
+  for (std::size_t w = 0; w <= 40; ++w) widths.push_back(w);
+  for (std::size_t w : {63, 64, 65, 200}) widths.push_back(w);
+  for (const std::size_t row_bytes : widths) {
+    for (const std::size_t rows : {0, 1, 2, 63, 64, 65, 130}) {
+      std::vector<std::uint8_t> bytes(rows * row_bytes);
+      for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+      std::string expected;
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        expected += expand_byte(bytes[i]);
+        if ((i + 1) % row_bytes == 0) expected += '\n';
+      }
+      if (row_bytes == 0) expected.assign(rows, '\n');
+      std::string text(expected.size() + 1, '?');
+      expand_rows(bytes.data(), row_bytes, rows, text.data());
+      ASSERT_EQ(text, expected + '?') << row_bytes << " bytes, " << rows << " rows";
+      text.pop_back();
+
+      // Any characters at all, and then a line of another shape anywhere.
+      for (char& c : text) {
+        if (c == '\n') continue;
+        c = static_cast<char>(random());
+        if (c == '\n') c = '.';
+      }
+      std::vector<std::uint8_t> packed(rows * row_bytes + 1, 0xAA);
+      ASSERT_EQ(pack_rows(text.data(), row_bytes, rows, packed.data()), rows);
+      for (std::size_t i = 0; i < rows * row_bytes; ++i) {
+        ASSERT_EQ(packed[i], pack_byte(text.data() + i / row_bytes * (8 * row_bytes + 1) +
+                                       8 * (i % row_bytes)))
+            << row_bytes << " bytes, byte " << i;
+      }
+      ASSERT_EQ(packed.back(), 0xAA) << "wrote past its output";
+      if (rows == 0) continue;
+      const std::size_t broken = random() % rows, stride = 8 * row_bytes + 1;
+      std::string other_shape = text;
+      const bool move_newline = row_bytes > 0 && random() % 2;
+      if (move_newline) {
+        other_shape[broken * stride + random() % (8 * row_bytes)] = '\n';
+      } else {
+        other_shape[broken * stride + 8 * row_bytes] = '#';
+      }
+      EXPECT_EQ(pack_rows(other_shape.data(), row_bytes, rows, packed.data()), broken)
+          << row_bytes << " bytes, line " << broken << (move_newline ? " short" : " long");
+      for (std::size_t i = 0; i < broken * row_bytes; ++i) {
+        ASSERT_EQ(packed[i], pack_byte(text.data() + i / row_bytes * stride + 8 * (i % row_bytes)))
+            << row_bytes << " bytes, before the broken line, byte " << i;
       }
     }
   }
@@ -81,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(EveryImplementation, Kernels, ::testing::ValuesIn(all_k
 
 TEST(Kernels, PortableOnesAreLastAndRunEverywhere) {
   ASSERT_FALSE(all_kernels().empty());
-  EXPECT_EQ(all_kernels().back(), &portable_kernels());
-  EXPECT_TRUE(portable_kernels().runs_here());
+  EXPECT_STREQ(all_kernels().back()->name, "portable");
+  EXPECT_TRUE(all_kernels().back()->supported());
 }
 
 }  // namespace

@@ -5,12 +5,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+
+#include "memory_file.hpp"
 
 namespace {
 
@@ -18,19 +19,6 @@ using bitmaptext::frame_options;
 
 const std::string picture = "8 1 1 0 0 0 0 0\n#......#\n";
 const std::string packed = std::string("\0\x08\0\x01\0\x01", 6) + std::string(10, '\0') + "\x81";
-
-int memory_file(const std::string& contents) {
-  const int fd = memfd_create("program-test", 0);
-  EXPECT_EQ(write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
-  lseek(fd, 0, SEEK_SET);
-  return fd;
-}
-
-std::string contents(int fd) {
-  std::string all(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
-  EXPECT_EQ(pread(fd, all.data(), all.size(), 0), static_cast<ssize_t>(all.size()));
-  return all;
-}
 
 struct filter_run {
   int status;
@@ -41,15 +29,12 @@ struct filter_run {
 // Runs the encoder as its program does, with its output on a memory file whose close goes
 // through `options`.
 filter_run run_encoder(const std::string& input, const frame_options& options) {
-  const int in = memory_file(input), out = memory_file("");
-  const int kept = dup(out);  // the filter closes its output; this copy reads it back
+  const reference::memory_file in(input), out;
+  const int closed = dup(out.fd());  // the filter closes its output; out reads it back
   testing::internal::CaptureStderr();
   const int status =
-      bitmaptext::run_filter("txt2bitmap", bitmaptext::encode_text, in, out, options);
-  filter_run run{status, contents(kept), testing::internal::GetCapturedStderr()};
-  close(in);
-  close(kept);
-  return run;
+      bitmaptext::run_filter("txt2bitmap", bitmaptext::encode_text, in.fd(), closed, options);
+  return {status, out.contents(), testing::internal::GetCapturedStderr()};
 }
 
 int close_error = 0;
@@ -131,10 +116,9 @@ TEST_F(InputIsOutput, RefusedWhileInputIsLeftWhateverTheOutputsMode) {
     close(out);
   }
   lseek(in_, 0, SEEK_SET);
-  const int other = memory_file(picture);
-  EXPECT_FALSE(bitmaptext::input_is_output(in_, other));
-  EXPECT_FALSE(bitmaptext::input_is_output(other, in_));
-  close(other);
+  const reference::memory_file other(picture);
+  EXPECT_FALSE(bitmaptext::input_is_output(in_, other.fd()));
+  EXPECT_FALSE(bitmaptext::input_is_output(other.fd(), in_));
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   EXPECT_FALSE(bitmaptext::input_is_output(fds[0], fds[1]));
@@ -148,7 +132,7 @@ TEST_F(InputIsOutput, FilterWritesNothingAndSaysSo) {
   const int status = bitmaptext::run_filter("txt2bitmap", bitmaptext::encode_text, in_, out);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "txt2bitmap: input file is output file\n");
-  EXPECT_EQ(contents(in_), picture);
+  EXPECT_EQ(reference::memory_file::contents_of(in_), picture);
 }
 
 }  // namespace
