@@ -10,7 +10,11 @@ same run, against the same peers.
 
 Makes a random picture of 8192 rows of 8192 bytes (64 MiB packed, 512 MiB as text), the same
 as raw and plain PBM for netpbm, a picture of its first 1024 rows for the very slow
-pnmtoplainpnm, and one with 65535 bytes a row for peak memory. Every command reads
+pnmtoplainpnm, and one with 65535 bytes a row for peak memory. Then the narrow rows that the
+format is made for, 1, 2, 4, 16 and 31 bytes: a text of about 90 MB of each width (more
+rows than a header's 65535: the row count acts with its whole value), and a 65535-row
+picture of each, timed as whole runs, each beside cat of the same text, and a 20-byte
+picture for the start-up. Every command reads
 a file and writes to /dev/null. hyperfine gives the wall-clock table; the ratios are of median
 CPU time (user + system), from runs of all commands interleaved; GNU time gives peak memory.
 The pipelines (bitmap2txt | cat, cat | txt2bitmap, bitmap2txt | txt2bitmap) are set beside
@@ -27,6 +31,7 @@ import tempfile
 
 ROWS, ROW_BYTES, SMALL_ROWS = 8192, 8192, 1024
 WIDE_ROWS, WIDE_BYTES = 64, 65535
+NARROW_WIDTHS, NARROW_TEXT, NARROW_ROWS = (1, 2, 4, 16, 31), 90_000_000, 65535
 
 
 def header(clear_width, row_count, row_bytes):
@@ -54,6 +59,21 @@ def make_inputs(b2t, work):
             f.write(data)
     for name in ("big", "small", "wide"):
         sh(f"{b2t} < {path(name + '.bin')} > {path(name + '.txt')}")
+    for width in NARROW_WIDTHS:
+        # The large text: a stream's body with a header line that holds the whole row count.
+        rows = NARROW_TEXT // (8 * width + 1)
+        with open(path(f"narrow{width}.bin"), "wb") as f:
+            f.write(header(8 * width, rows % 65536, width) + os.urandom(rows * width))
+        with open(path(f"narrow{width}.txt"), "wb") as f:
+            f.write(b"%d %d %d 0 0 0 0 0\n" % (8 * width, rows, width))
+            f.flush()
+            sh(f"{b2t} < {path(f'narrow{width}.bin')} | tail -n +2 >> {path(f'narrow{width}.txt')}")
+        with open(path(f"rows{width}.bin"), "wb") as f:
+            f.write(header(8 * width, NARROW_ROWS, width) + os.urandom(NARROW_ROWS * width))
+        sh(f"{b2t} < {path(f'rows{width}.bin')} > {path(f'rows{width}.txt')}")
+    with open(path("tiny.bin"), "wb") as f:
+        f.write(bytes.fromhex("00 10 00 02 00 02 00 01 00 02 00 03 00 04 00 05 A5 0F FF 00"))
+    sh(f"{b2t} < {path('tiny.bin')} > {path('tiny.txt')}")
     sh(f"basenc --base2msbf -w0 < {path('big.bin')} > {path('big.base2')}")
     sh(f"pnmtoplainpnm < {path('big.pbm')} > {path('big.plain.pbm')}")
     open(path("ready"), "w").close()
@@ -182,7 +202,53 @@ def main():
         kib = (peak_kib(f"{b2t} < {path(name + '.bin')}"), peak_kib(f"{t2b} < {path(name + '.txt')}"))
         met &= max(kib) <= 4096
         print(f"| {label} | {kib[0]} | {kib[1]} |")
+    met &= narrow_rows(path, (("", b2t, t2b),) + ((("portable kernels", *args.portable),)
+                                                  if args.portable else ()))
     print("\nevery goal met" if met else "\nsome goal missed")
+
+
+def narrow_rows(path, builds):
+    """CPU time of narrow pictures against cat of the same text, all commands interleaved."""
+    runs = int(os.environ.get("NARROW_RUNS", "30"))
+    commands = {"cat tiny": f"cat {path('tiny.txt')}"}
+    for label, b2t, t2b in builds:
+        b2t, t2b = os.path.abspath(b2t), os.path.abspath(t2b)
+        commands[f"bitmap2txt tiny{label}"] = f"{b2t} < {path('tiny.bin')}"
+        for width in NARROW_WIDTHS:
+            commands[f"cat large {width}"] = f"cat {path(f'narrow{width}.txt')}"
+            commands[f"cat rows {width}"] = f"cat {path(f'rows{width}.txt')}"
+            commands[f"txt2bitmap large {width}{label}"] = f"{t2b} < {path(f'narrow{width}.txt')}"
+            commands[f"bitmap2txt rows {width}{label}"] = f"{b2t} < {path(f'rows{width}.bin')}"
+            commands[f"txt2bitmap rows {width}{label}"] = f"{t2b} < {path(f'rows{width}.txt')}"
+    cpu = {name: [] for name in commands}
+    for _ in range(runs):
+        for name, command in commands.items():
+            cpu[name].append(cpu_seconds(command + " > /dev/null"))
+    median = {name: statistics.median(samples) for name, samples in cpu.items()}
+
+    met = True
+    print("\n| ratio of median CPU time to cat of the same text | " +
+          " | ".join(f"{w} B" for w in NARROW_WIDTHS) + " | goal |")
+    print("|---|" + "---:|" * (len(NARROW_WIDTHS) + 1))
+    for label, _, _ in builds:
+        suffix = f", {label}" if label else ""
+        for title, what, peer, goal in (
+                (f"txt2bitmap, ~90 MB of text{suffix}", "txt2bitmap large", "cat large", 2.0),
+                (f"bitmap2txt, 65535 rows, whole run{suffix}", "bitmap2txt rows", "cat rows", 1.0),
+                (f"txt2bitmap, 65535 rows, whole run{suffix}", "txt2bitmap rows", "cat rows", 1.3)):
+            ratios = [median[f"{what} {w}{label}"] / median[f"{peer} {w}"] for w in NARROW_WIDTHS]
+            # The portable kernels are measured, not held to the goals.
+            missed = not label and max(ratios) > goal
+            met &= not missed
+            print(f"| {title} | " + " | ".join(f"{r:.2f}" for r in ratios) +
+                  f" | {goal}{' (missed)' if missed else ''} |")
+    for label, _, _ in builds:
+        ratio = median[f"bitmap2txt tiny{label}"] / median["cat tiny"]
+        missed = not label and ratio > 0.9
+        met &= not missed
+        print(f"| bitmap2txt, a 20-byte picture (start-up){', ' + label if label else ''} | "
+              f"{ratio:.2f} | | | | | 0.9{' (missed)' if missed else ''} |")
+    return met
 
 
 if __name__ == "__main__":

@@ -16,11 +16,19 @@ inline constexpr std::size_t decode_read_size = std::size_t{1} << 16;
 // One read's worth of text with room to spare for the newlines it ends: 17.2 ms, against
 // 18.5 ms when a read's text takes four writes of 128 KiB.
 inline constexpr std::size_t decode_write_size = 8 * decode_read_size + 4096;
+// Every page of a buffer costs its first touch (the system zeroes it), which for a picture
+// of a few MiB is more than the extra reads and writes of smaller buffers: a picture whose
+// text is below small_text gets reads of small_read_size, and an output buffer to match.
+// 65535 rows of 1 byte (576 KiB of text): 0.92 of cat of the text in CPU time, against 1.07
+// with the usual sizes; on 8192 rows of 8192 bytes the small sizes cost 1.16 times as much.
+inline constexpr std::size_t small_text = std::size_t{4} << 20;
+inline constexpr std::size_t small_read_size = std::size_t{1} << 14;
 
-// The encoder's reads: 512 KiB of text, packed straight from the read buffer. Reads of
-// 128 KiB, 512 KiB and 2 MiB cost the same within the noise (63 to 72 ms); the middle one
-// keeps the buffer near the size of the L2 cache.
-inline constexpr std::size_t encode_read_size = std::size_t{1} << 19;
+// The encoder's reads: 128 KiB of text, packed straight from the read buffer. Reads of
+// 128 KiB, 512 KiB and 2 MiB cost the same within the noise (63 to 72 ms) on 8192 rows of
+// 8192 bytes; 128 KiB touches the fewest pages, which small pictures feel (0.92 of the time
+// of 512 KiB reads on 65535 rows of 1 byte).
+inline constexpr std::size_t encode_read_size = std::size_t{1} << 17;
 // The packed output is an eighth of the text. Writes of 32 KiB cost 77 ms against 64 ms for
 // 128 KiB; 512 KiB gained nothing (72 ms).
 inline constexpr std::size_t encode_write_size = std::size_t{1} << 17;

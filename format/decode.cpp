@@ -123,17 +123,20 @@ failure decode_body(int in_fd, output_stream& out, const bitmap_header& header,
 }  // namespace
 
 conversion_result decode_bitmap(int in_fd, int out_fd, const io_options& options) {
-  const std::size_t read_size = options.read ? options.read : decode_read_size;
-  const std::size_t write_size =
-      options.write ? std::max(options.write, min_write_size) : decode_write_size;
-
   std::uint8_t header_bytes_read[header_bytes];
   if (const failure failed = read_header_bytes(in_fd, header_bytes_read)) return {failed};
   const bitmap_header header = read_header(header_bytes_read);
-  if (options.sized) {
-    const std::uint64_t rows = header.row_count(), row_bytes = header.row_bytes();
-    options.sized({rows * row_bytes, max_header_line + rows * (8 * row_bytes + 1)});
-  }
+  const std::uint64_t rows = header.row_count(), row_bytes = header.row_bytes();
+  const conversion_size size{rows * row_bytes, max_header_line + rows * (8 * row_bytes + 1)};
+  if (options.sized) options.sized(size);
+
+  const bool small = size.output < small_text;
+  const std::size_t read_size = options.read ? options.read
+                                : small      ? small_read_size
+                                             : decode_read_size;
+  const std::size_t write_size = options.write ? std::max(options.write, min_write_size)
+                                 : small       ? 8 * small_read_size + 4096
+                                               : decode_write_size;
 
   output_stream out(out_fd, write_size, options.write_call);
   out.commit(write_header_line(header, out.reserve(max_header_line)));

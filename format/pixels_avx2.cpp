@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // 32 characters to a vector. Compiled for every x86 processor, 32 or 64 bits. The list of
-// kernels asks avx2_supported() once, at the first conversion, and calls these only where it
-// said yes; tests ask it before they run them. The portable kernels finish each run's tail.
+// kernels asks avx2_supported() once, before main, and calls these only where it said yes;
+// tests ask it before they run them. The portable kernels take runs too short for a vector.
 #include "pixels_kernels.hpp"
 
 #if BITMAPTEXT_AVX2_KERNELS
@@ -14,10 +14,9 @@
 namespace bitmaptext {
 namespace {
 
-__attribute__((target("avx2"))) void avx2_expand(const std::uint8_t* in, std::size_t count,
-                                                 char* out) {
-  // Lane 0 shows bytes 0 and 1, lane 1 bytes 2 and 3; each byte fills eight positions, and
-  // the second vector does the same for bytes 4 to 7.
+// Eight bytes to their 64 characters. Lane 0 shows bytes 0 and 1, lane 1 bytes 2 and 3;
+// each byte fills eight positions, and the second vector does the same for bytes 4 to 7.
+__attribute__((target("avx2"))) inline void expand_eight(const std::uint8_t* in, char* out) {
   const __m256i spread_low = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
                                               2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
   const __m256i spread_high = _mm256_add_epi8(spread_low, _mm256_set1_epi8(4));
@@ -27,40 +26,50 @@ __attribute__((target("avx2"))) void avx2_expand(const std::uint8_t* in, std::si
   const __m256i chars =
       _mm256_setr_epi8(clear_pixel, set_pixel, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                        clear_pixel, set_pixel, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  std::int64_t eight;
+  std::memcpy(&eight, in, 8);
+  const __m256i bytes = _mm256_set1_epi64x(eight);
+  const __m256i low = _mm256_shuffle_epi8(bytes, spread_low);
+  const __m256i high = _mm256_shuffle_epi8(bytes, spread_high);
+  const __m256i low_set = _mm256_min_epu8(_mm256_and_si256(low, bit), one);
+  const __m256i high_set = _mm256_min_epu8(_mm256_and_si256(high, bit), one);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(chars, low_set));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_shuffle_epi8(chars, high_set));
+}
+
+// 32 characters to their four bytes; newlines among them are noted in newline_seen.
+__attribute__((target("avx2"))) inline void pack_four(const char* in, std::uint8_t* out,
+                                                      __m256i& newline_seen) {
+  // Reverse each group of eight so that movemask puts character 0 of a group in bit 7.
+  const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,  //
+                                           7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+  const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+  newline_seen = _mm256_or_si256(newline_seen, _mm256_cmpeq_epi8(chars, _mm256_set1_epi8('\n')));
+  const __m256i low_bit_on_top = _mm256_slli_epi64(_mm256_shuffle_epi8(chars, reverse), 7);
+  const auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(low_bit_on_top));
+  std::memcpy(out, &bits, 4);
+}
+
+// A run's last bytes that do not fill a vector are done again with the vector that ends where
+// the run ends, part of it a second time: rows of a few dozen bytes, which the text format
+// is made for, then need no portable kernel for their tails.
+
+__attribute__((target("avx2"))) void avx2_expand(const std::uint8_t* in, std::size_t count,
+                                                 char* out) {
+  if (count < 8) return portable_pixel_kernels.expand(in, count, out);
   std::size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    std::int64_t eight;
-    std::memcpy(&eight, in + i, 8);
-    const __m256i bytes = _mm256_set1_epi64x(eight);
-    const __m256i low = _mm256_shuffle_epi8(bytes, spread_low);
-    const __m256i high = _mm256_shuffle_epi8(bytes, spread_high);
-    const __m256i low_set = _mm256_min_epu8(_mm256_and_si256(low, bit), one);
-    const __m256i high_set = _mm256_min_epu8(_mm256_and_si256(high, bit), one);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * i),
-                        _mm256_shuffle_epi8(chars, low_set));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * i + 32),
-                        _mm256_shuffle_epi8(chars, high_set));
-  }
-  portable_pixel_kernels.expand(in + i, count - i, out + 8 * i);
+  for (; i + 8 <= count; i += 8) expand_eight(in + i, out + 8 * i);
+  if (i < count) expand_eight(in + count - 8, out + 8 * (count - 8));
 }
 
 __attribute__((target("avx2"))) bool avx2_pack(const char* in, std::size_t count,
                                                std::uint8_t* out) {
-  // Reverse each group of eight so that movemask puts character 0 of a group in bit 7.
-  const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,  //
-                                           7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
-  const __m256i newline = _mm256_set1_epi8('\n');
+  if (count < 4) return portable_pixel_kernels.pack(in, count, out);
   __m256i newline_seen = _mm256_setzero_si256();
   std::size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 8 * i));
-    newline_seen = _mm256_or_si256(newline_seen, _mm256_cmpeq_epi8(chars, newline));
-    const __m256i low_bit_on_top = _mm256_slli_epi64(_mm256_shuffle_epi8(chars, reverse), 7);
-    const auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(low_bit_on_top));
-    std::memcpy(out + i, &bits, 4);
-  }
-  const bool tail_clean = portable_pixel_kernels.pack(in + 8 * i, count - i, out + i);
-  return tail_clean && _mm256_testz_si256(newline_seen, newline_seen);
+  for (; i + 4 <= count; i += 4) pack_four(in + 8 * i, out + i, newline_seen);
+  if (i < count) pack_four(in + 8 * (count - 4), out + count - 4, newline_seen);
+  return _mm256_testz_si256(newline_seen, newline_seen);
 }
 
 __attribute__((target("avx2"))) std::size_t avx2_count_newlines(const char* in, std::size_t count) {

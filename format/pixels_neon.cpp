@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// 16 characters to a vector, on 64-bit ARM, where NEON is always there; the portable kernels
-// finish the tail of each run.
+// 16 characters to a vector, on 64-bit ARM, where NEON is always there. A run's last bytes
+// that do not fill the vectors are done again with those that end where the run ends, part
+// of them a second time; the portable kernels take runs too short for them.
 #include "pixels_kernels.hpp"
 
 #if BITMAPTEXT_NEON_KERNELS
@@ -25,8 +26,7 @@ void neon_expand(const std::uint8_t* in, std::size_t count, char* out) {
   const uint8x16_t clear = vdupq_n_u8(static_cast<std::uint8_t>(clear_pixel));
   // "." less this is "#".
   const uint8x16_t to_set = vdupq_n_u8(static_cast<std::uint8_t>(clear_pixel - set_pixel));
-  std::size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
+  const auto expand_eight = [&](std::size_t i) {
     const uint8x8_t eight = vld1_u8(in + i);
     const uint8x16_t bytes = vcombine_u8(eight, eight);
     auto* o = reinterpret_cast<std::uint8_t*>(out + 8 * i);
@@ -34,8 +34,11 @@ void neon_expand(const std::uint8_t* in, std::size_t count, char* out) {
       const uint8x16_t set = vtstq_u8(vqtbl1q_u8(bytes, spread[part]), bit);
       vst1q_u8(o + 16 * part, vsubq_u8(clear, vandq_u8(set, to_set)));
     }
-  }
-  portable_pixel_kernels.expand(in + i, count - i, out + 8 * i);
+  };
+  if (count < 8) return portable_pixel_kernels.expand(in, count, out);
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) expand_eight(i);
+  if (i < count) expand_eight(count - 8);
 }
 
 bool neon_pack(const char* in, std::size_t count, std::uint8_t* out) {
@@ -45,8 +48,7 @@ bool neon_pack(const char* in, std::size_t count, std::uint8_t* out) {
   const uint8x16_t one = vdupq_n_u8(1);
   const uint8x16_t newline = vdupq_n_u8('\n');
   uint8x16_t newline_seen = vdupq_n_u8(0);
-  std::size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
+  const auto pack_eight = [&](std::size_t i) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(in + 8 * i);
     uint8x16_t bits[4];
     for (int part = 0; part < 4; ++part) {
@@ -56,9 +58,12 @@ bool neon_pack(const char* in, std::size_t count, std::uint8_t* out) {
     }
     const uint8x16_t pairs = vpaddq_u8(vpaddq_u8(bits[0], bits[1]), vpaddq_u8(bits[2], bits[3]));
     vst1_u8(out + i, vget_low_u8(vpaddq_u8(pairs, pairs)));
-  }
-  const bool tail_clean = portable_pixel_kernels.pack(in + 8 * i, count - i, out + i);
-  return tail_clean && vmaxvq_u8(newline_seen) == 0;
+  };
+  if (count < 8) return portable_pixel_kernels.pack(in, count, out);
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) pack_eight(i);
+  if (i < count) pack_eight(count - 8);
+  return vmaxvq_u8(newline_seen) == 0;
 }
 
 std::size_t neon_count_newlines(const char* in, std::size_t count) {

@@ -4,13 +4,12 @@
 #include "fuzz_input.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < fuzz::choice_bytes) return 0;
-  const fuzz::choices choice = fuzz::choices_from(data);
-  const std::string_view text = fuzz::as_text(data + fuzz::choice_bytes, size - fuzz::choice_bytes);
-  if (reference::encoded_size_bound(text) > fuzz::output_limit) return 0;
-  fuzz::require_every_implementation("packed stream", reference::encode(text), choice,
+  const fuzz::fuzz_input in = fuzz::split(data, size);
+  if (reference::encoded_size_bound(in.input) > fuzz::output_limit) return 0;
+  fuzz::require_every_implementation("packed stream", reference::encode(in.input),
+                                     fuzz::choices_from(in),
                                      [&](const bitmaptext::io_options& options) {
-                                       return reference::encode_in_process(text, options);
+                                       return reference::encode_in_process(in.input, options);
                                      });
   return 0;
 }

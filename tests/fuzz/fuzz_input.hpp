@@ -4,6 +4,7 @@
 // fuzzer keeps.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -19,19 +20,34 @@
 
 namespace fuzz {
 
-// The input's first byte picks the read and write sizes: the programs' own, or small ones
-// that make rows and lines break across buffer ends.
+// The choice bytes that pick the read and write sizes: the programs' own, or small ones that
+// make rows and lines break across buffer ends.
 inline bitmaptext::io_options sizes_from(std::uint8_t choice) {
   const std::size_t read = choice & 0x0F, write = choice >> 4;
   // Zero (the programs' own size) or 1 to 15 bytes for reads; zero or 7 to 112 for writes.
   return {read, 7 * write};
 }
 
-// The decode and encode targets take three bytes of choices before their input: the sizes,
-// then a failure of the output. The low two bits of the second byte pick no failure or its
-// errno; the other 14 bits, with the third byte, say where in the output it fails, as a
-// fraction of the output's length.
-inline constexpr std::size_t choice_bytes = 3;
+// An input is the conversion's input, then its choice bytes, then one byte that counts them.
+// A choice that an input does not hold is 0, so that a committed input keeps its meaning
+// when the choices grow: choice 0 picks the sizes; choices 1 and 2 a failure of the output.
+// The low two bits of choice 1 pick no failure or its errno; the other 14 bits, with choice
+// 2, say where in the output it fails, as a fraction of the output's length.
+struct fuzz_input {
+  std::string_view input;
+  std::string_view choices;
+
+  std::uint8_t choice(std::size_t i) const {
+    return i < choices.size() ? static_cast<std::uint8_t>(choices[i]) : 0;
+  }
+};
+
+inline fuzz_input split(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return {};
+  const std::string_view all(reinterpret_cast<const char*>(data), size - 1);
+  const std::size_t count = std::min<std::size_t>(data[size - 1], all.size());
+  return {all.substr(0, all.size() - count), all.substr(all.size() - count)};
+}
 
 struct choices {
   bitmaptext::io_options sizes;
@@ -39,10 +55,10 @@ struct choices {
   std::uint32_t fail_at;  // 0 to 16383: the start to the end of the output
 };
 
-inline choices choices_from(const std::uint8_t* data) {
+inline choices choices_from(const fuzz_input& in) {
   static constexpr int errors[] = {0, ENOSPC, EPIPE, EIO};
-  return {sizes_from(data[0]), errors[data[1] & 3],
-          static_cast<std::uint32_t>(data[1] >> 2) << 8 | data[2]};
+  return {sizes_from(in.choice(0)), errors[in.choice(1) & 3],
+          static_cast<std::uint32_t>(in.choice(1) >> 2) << 8 | in.choice(2)};
 }
 
 // Inputs that announce more output than this are passed over, to keep each run short.
@@ -89,10 +105,6 @@ void require_every_implementation(const char* what, const reference::outcome& ex
   if (choice.write_error == 0) return;
   const std::size_t after = choice.fail_at * (expected.output.size() + 1) >> 14;
   require_failure_reported(what, expected, conversion, choice.sizes, after, choice.write_error);
-}
-
-inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
-  return {reinterpret_cast<const char*>(data), size};
 }
 
 }  // namespace fuzz

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Any complete stream goes to text and back unchanged. The input supplies the header and the
 // body; the row count and row length are cut down so that the body it holds completes them.
+// Choice 0 picks the buffer sizes.
 #include <algorithm>
 #include <string>
 
@@ -8,10 +9,11 @@
 #include "in_process.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 17) return 0;
-  const bitmaptext::io_options sizes = fuzz::sizes_from(data[0]);
-  std::string stream(fuzz::as_text(data + 1, 16));
-  const std::string_view body = fuzz::as_text(data + 17, size - 17);
+  const fuzz::fuzz_input in = fuzz::split(data, size);
+  if (in.input.size() < 16) return 0;
+  const bitmaptext::io_options sizes = fuzz::sizes_from(in.choice(0));
+  std::string stream(in.input.substr(0, 16));
+  const std::string_view body = in.input.substr(16);
   auto word = [&](std::size_t i) {
     return static_cast<std::size_t>(static_cast<std::uint8_t>(stream[2 * i]) << 8 |
                                     static_cast<std::uint8_t>(stream[2 * i + 1]));
