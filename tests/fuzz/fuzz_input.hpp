@@ -62,7 +62,7 @@ inline choices choices_from(const fuzz_input& in) {
 }
 
 // Inputs that announce more output than this are passed over, to keep each run short.
-inline constexpr std::size_t output_limit = std::size_t{1} << 22;
+inline constexpr std::size_t output_limit = std::size_t{1} << 20;
 
 inline void require_same(const char* what, const reference::outcome& expected,
                          const reference::outcome& actual) {

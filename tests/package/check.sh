@@ -2,10 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Installs a build to a scratch prefix, renders both manual pages, builds the Debian package
 # and runs both programs from it.
-# usage: check.sh BUILD_DIR VERSION SOURCE_DIR   (exits 77, "skipped", without man or cpack)
+# usage: check.sh BUILD_DIR VERSION SOURCE_DIR   (exits 77, "skipped", without man or dpkg-deb)
 set -euo pipefail
 build=$1 version=$2 source=$3
-for tool in man dpkg-deb cpack; do
+for tool in man dpkg-deb objcopy; do
   command -v "$tool" > /dev/null || { echo "skipped: $tool is missing"; exit 77; }
 done
 scratch=$(mktemp -d)
@@ -31,7 +31,8 @@ for page in bitmap2txt txt2bitmap; do
   warnings=$(MANWIDTH=80 man --warnings -l "$scratch/prefix/share/man/man1/$page.1.gz" 2>&1 > "$scratch/$page.out") ||
     fail "man cannot render $page.1"
   [ -z "$warnings" ] || fail "$page.1 renders with warnings: $warnings"
-  for heading in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" DIAGNOSTICS EXAMPLES "SEE ALSO"; do
+  for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" DIAGNOSTICS NOTES EXAMPLES \
+    "SEE ALSO"; do
     grep -q "^$heading" "$scratch/$page.out" || fail "$page.1 has no $heading section"
   done
   grep -q "bitmaptext $version" "$scratch/$page.out" || fail "$page.1 does not show version $version"
@@ -41,12 +42,14 @@ for page in bitmap2txt txt2bitmap; do
   fi
 done
 
-(cd "$build" && cpack -G DEB -B "$scratch/package" > /dev/null) || fail "cpack failed"
-deb=$(ls "$scratch"/package/*.deb)
+mkdir "$scratch/package"
+bash "$source/packaging/deb.sh" "$build" "$scratch/package" > /dev/null || fail "deb.sh failed"
+deb=$(ls "$scratch"/package/bitmaptext_*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = bitmaptext ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
 dpkg-deb -f "$deb" Maintainer | grep -q '@' || fail "package has no maintainer address"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "package does not depend on libc6"
+[ "$(dpkg-deb -f "$deb" Multi-Arch)" = foreign ] || fail "package is not Multi-Arch: foreign"
 listing=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/bitmap2txt ./usr/bin/txt2bitmap ./usr/share/man/man1/bitmap2txt.1.gz \
   ./usr/share/man/man1/txt2bitmap.1.gz ./usr/share/doc/bitmaptext/copyright \
@@ -57,5 +60,9 @@ if command -v lintian > /dev/null; then
   report=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian: $report"
 fi
 dpkg-deb -x "$deb" "$scratch/root"
+for program in bitmap2txt txt2bitmap; do
+  objdump -h "$scratch/root/usr/bin/$program" | grep -qE ' \.(symtab|debug_info|comment) ' &&
+    fail "$program is not stripped in the package"
+done
 run_both "$scratch/root/usr/bin"
 echo "package check: $(basename "$deb") installs and runs"

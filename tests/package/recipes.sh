@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Runs the README's recipes as a user would type them, with the built programs first on the
+# PATH: a stream as PBM and PNG and a PBM back as a stream, byte for byte; and git showing a
+# changed packed picture as the text rows that changed.
+# usage: recipes.sh BUILD_DIR SOURCE_DIR   (exits 77, "skipped", without netpbm or git)
+set -euo pipefail
+build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
+for tool in pnmtopng pngtopnm pamtopnm pamfile pbmmake git; do
+  command -v "$tool" > /dev/null || { echo "skipped: $tool is missing"; exit 77; }
+done
+export PATH=$build/bitmap2txt:$build/txt2bitmap:$PATH
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "recipes: $*" >&2; exit 1; }
+
+# The lines of the README's code between "<!-- recipe: NAME -->" and "<!-- end recipe -->".
+recipe() {
+  awk -v name="<!-- recipe: $1 -->" '$0 == name { on = 1; next } /^<!-- end recipe -->/ { on = 0 }
+    on && /^    / { print substr($0, 5) }' "$source/README.md"
+}
+image=$(recipe "as an image")
+git_lines=$(recipe "in git")
+[ -n "$image" ] && [ -n "$git_lines" ] || fail "the README has no recipes"
+
+cd "$scratch"
+mkdir examples
+cp "$source/examples/smiley.bin" "$source/examples/smiley.txt" examples/
+bash -euo pipefail -c "$image" > shown.txt || fail "the image recipe failed"
+cmp -s shown.txt examples/smiley.txt || fail "the stream from a PBM does not show the sample"
+cmp -s picture.bin examples/smiley.bin || fail "the sample through PBM and back is not the same"
+pngtopnm smiley.png | pamtopnm | cmp -s - picture.pbm || fail "the PNG is not the sample's pixels"
+
+# A PBM whose width is no whole number of bytes: to a stream and back to the same PBM.
+pbmmake -gray 13 5 > odd.pbm
+pamtopnm < odd.pbm > odd-normal.pbm
+sed 's/smiley\.pbm/odd.pbm/g; s/picture\./odd-stream./g' <<< "$image" | sed -n '/pamtopnm/,$p' \
+  > to-stream.sh
+bash -euo pipefail to-stream.sh > /dev/null || fail "a 13-pixel-wide PBM cannot become a stream"
+sed 's/examples\/smiley\.bin/odd-stream.bin/g; s/smiley\./odd-back./g' <<< "$image" |
+  sed '/pamtopnm/,$d' | grep -v pnmtopng > to-pbm.sh
+bash -euo pipefail to-pbm.sh || fail "the stream of a 13-pixel-wide PBM cannot become a PBM"
+cmp -s odd-back.pbm odd-normal.pbm || fail "a 13-pixel-wide PBM does not come back the same"
+
+# git: a packed picture committed, one pixel changed, and the diff shows the changed row.
+mkdir repo && cd repo
+git init -q
+cp "$source/examples/smiley.bin" face.bin
+bash -euo pipefail -c "$git_lines" || fail "the git recipe failed"
+git add .gitattributes face.bin
+git -c user.name=test -c user.email=test@example.org commit -q -m face
+bitmap2txt < face.bin | sed '3s/^\./#/' | txt2bitmap > changed.bin
+mv changed.bin face.bin
+diff=$(git diff face.bin)
+grep -q '^-\.\.\.\.' <<< "$diff" && grep -q '^+#\.\.\.' <<< "$diff" ||
+  fail "git diff does not show the changed row as text: $diff"
+echo "recipes: a stream as PBM and PNG and back, and git diff of a packed picture"
