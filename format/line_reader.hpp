@@ -93,9 +93,9 @@ void line_reader::skip_rest(Piece&& piece) {
 
 template <class Use>
 std::size_t line_reader::take_lines(std::size_t width, std::uint64_t most, Use&& use) {
-  const std::size_t stride = width + 1;
+  const std::size_t stride = width + 1;  // at least 1: a width is 8 x 65535 at most
   if (end_ - begin_ < stride && (at_end_ || error_ != 0 || !refill())) return 0;
-  const std::uint64_t whole = (end_ - begin_) / stride;
+  const std::uint64_t whole = (end_ - begin_) / stride;  // NOLINT(clang-analyzer-core.DivideZero)
   const auto lines = static_cast<std::size_t>(whole < most ? whole : most);
   if (lines == 0) return 0;
   const std::size_t used = use(static_cast<const char*>(buffer_.data() + begin_), lines);

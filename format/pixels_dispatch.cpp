@@ -19,7 +19,7 @@ constexpr std::array kernel_list = {
 };
 
 // The first this processor supports; the last, the portable kernels, runs everywhere.
-const pixel_kernels* best_kernels() {
+const pixel_kernels* best_kernels() noexcept {
   return *std::find_if(kernel_list.begin(), kernel_list.end() - 1,
                        [](const pixel_kernels* kernels) { return kernels->supported(); });
 }

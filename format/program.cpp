@@ -121,6 +121,8 @@ void report(const char* name, const char* message) {
   std::size_t length = 0;
   for (const char* part : {name, ": ", message}) {
     const std::size_t n = std::min(std::strlen(part), sizeof line - 1 - length);
+    // The line is written by its length; it needs no terminating zero.
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     std::memcpy(line + length, part, n);
     length += n;
   }

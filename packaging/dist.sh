@@ -16,7 +16,10 @@ epoch=${SOURCE_DATE_EPOCH:-$(date -u -d "$date" +%s)}
 name=bitmaptext-$version
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-# The work tree's tracked files, changes not yet committed included.
+# The work tree's tracked files, changes not yet committed included. Files whose times alone
+# changed (a copy, a chown) are no changes; stash create fails on them unless the index is
+# refreshed first.
+git update-index -q --refresh > /dev/null || true
 tree=$(git stash create)
 git -c tar.umask=0022 archive --format=tar --prefix="$name/" "${tree:-HEAD}" | tar -x -C "$stage"
 tar -C "$stage" --sort=name --format=gnu --owner=0 --group=0 --numeric-owner \

@@ -60,8 +60,15 @@ if command -v lintian > /dev/null; then
   report=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian: $report"
 fi
 dpkg-deb -x "$deb" "$scratch/root"
+# DEB_BUILD_OPTIONS=nostrip keeps the symbols that the install keeps.
+mkdir "$scratch/nostrip"
+DEB_BUILD_OPTIONS=nostrip bash "$source/packaging/deb.sh" "$build" "$scratch/nostrip" > /dev/null ||
+  fail "deb.sh failed with nostrip"
+dpkg-deb -x "$scratch"/nostrip/bitmaptext_*.deb "$scratch/nostrip/root"
+readelf -S "$scratch/nostrip/root/usr/bin/bitmap2txt" | grep -q ' \.symtab ' ||
+  fail "DEB_BUILD_OPTIONS=nostrip did not keep the symbols"
 for program in bitmap2txt txt2bitmap; do
-  objdump -h "$scratch/root/usr/bin/$program" | grep -qE ' \.(symtab|debug_info|comment) ' &&
+  readelf -S "$scratch/root/usr/bin/$program" | grep -qE ' \.(symtab|debug_info|comment) ' &&
     fail "$program is not stripped in the package"
 done
 run_both "$scratch/root/usr/bin"
