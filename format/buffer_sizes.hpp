@@ -29,6 +29,9 @@ inline constexpr std::size_t small_read_size = std::size_t{1} << 14;
 // 8192 bytes; 128 KiB touches the fewest pages, which small pictures feel (0.92 of the time
 // of 512 KiB reads on 65535 rows of 1 byte).
 inline constexpr std::size_t encode_read_size = std::size_t{1} << 17;
+// From a pipe, every read is also a wake-up of the writer: bitmap2txt | txt2bitmap on the
+// 8192 x 8192-byte picture took 0.90 of the time with reads of 512 KiB as with 128 KiB.
+inline constexpr std::size_t encode_pipe_read_size = std::size_t{1} << 19;
 // The packed output is an eighth of the text. Writes of 32 KiB cost 77 ms against 64 ms for
 // 128 KiB; 512 KiB gained nothing (72 ms).
 inline constexpr std::size_t encode_write_size = std::size_t{1} << 17;
