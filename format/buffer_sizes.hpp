@@ -24,14 +24,12 @@ inline constexpr std::size_t decode_write_size = 8 * decode_read_size + 4096;
 inline constexpr std::size_t small_text = std::size_t{4} << 20;
 inline constexpr std::size_t small_read_size = std::size_t{1} << 14;
 
-// The encoder's reads: 128 KiB of text, packed straight from the read buffer. Reads of
-// 128 KiB, 512 KiB and 2 MiB cost the same within the noise (63 to 72 ms) on 8192 rows of
-// 8192 bytes; 128 KiB touches the fewest pages, which small pictures feel (0.92 of the time
-// of 512 KiB reads on 65535 rows of 1 byte).
-inline constexpr std::size_t encode_read_size = std::size_t{1} << 17;
-// From a pipe, every read is also a wake-up of the writer: bitmap2txt | txt2bitmap on the
-// 8192 x 8192-byte picture took 0.90 of the time with reads of 512 KiB as with 128 KiB.
-inline constexpr std::size_t encode_pipe_read_size = std::size_t{1} << 19;
+// The encoder's reads: 512 KiB of text, packed straight from the read buffer. Reads of
+// 128 KiB, 512 KiB and 2 MiB cost the same within the noise (63 to 72 ms) from a file; 128 KiB
+// touches fewer pages, which a small picture feels (0.92 of the time on 65535 rows of 1
+// byte), but from a pipe every read also wakes the writer: bitmap2txt | txt2bitmap took 1.11
+// times as long with 128 KiB, and from a file 128 KiB cost 1.05 times as much on 8192 x 8192.
+inline constexpr std::size_t encode_read_size = std::size_t{1} << 19;
 // The packed output is an eighth of the text. Writes of 32 KiB cost 77 ms against 64 ms for
 // 128 KiB; 512 KiB gained nothing (72 ms).
 inline constexpr std::size_t encode_write_size = std::size_t{1} << 17;

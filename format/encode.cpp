@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -155,12 +153,7 @@ failure encode(line_reader& in, int out_fd, const io_options& options) {
 }  // namespace
 
 conversion_result encode_text(int in_fd, int out_fd, const io_options& options) {
-  struct stat input;
-  const bool from_pipe = ::fstat(in_fd, &input) == 0 && S_ISFIFO(input.st_mode);
-  const std::size_t read_size = options.read ? options.read
-                                : from_pipe  ? encode_pipe_read_size
-                                             : encode_read_size;
-  line_reader in(in_fd, header_limit, read_size);
+  line_reader in(in_fd, header_limit, options.read ? options.read : encode_read_size);
   const failure failed = encode(in, out_fd, options);
   return {failed, in.unread()};
 }
