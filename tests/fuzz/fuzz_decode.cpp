@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzz::fuzz_input in = fuzz::split(data, size);
-  if (reference::decoded_size_bound(in.input) > fuzz::output_limit) return 0;
+  if (reference::decoded_size_bound(in.input) > fuzz::decode_output_limit) return 0;
   fuzz::require_every_implementation("decoded picture", reference::decode(in.input),
                                      fuzz::choices_from(in),
                                      [&](const bitmaptext::io_options& options) {

@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzz::fuzz_input in = fuzz::split(data, size);
-  if (reference::encoded_size_bound(in.input) > fuzz::output_limit) return 0;
+  if (reference::encoded_size_bound(in.input) > fuzz::encode_output_limit) return 0;
   fuzz::require_every_implementation("packed stream", reference::encode(in.input),
                                      fuzz::choices_from(in),
                                      [&](const bitmaptext::io_options& options) {

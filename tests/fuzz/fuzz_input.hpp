@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "buffer_sizes.hpp"
 #include "conversion.hpp"
 #include "in_process.hpp"
 #include "pixels.hpp"
@@ -61,8 +62,10 @@ inline choices choices_from(const fuzz_input& in) {
           static_cast<std::uint32_t>(in.choice(1) >> 2) << 8 | in.choice(2)};
 }
 
-// Inputs that announce more output than this are passed over, to keep each run short.
-inline constexpr std::size_t output_limit = std::size_t{1} << 20;
+// Inputs that announce more output than twice a conversion's output buffer are passed over:
+// past that, more output crosses no new kind of buffer end, and only makes each run slower.
+inline constexpr std::size_t decode_output_limit = 2 * bitmaptext::decode_write_size;
+inline constexpr std::size_t encode_output_limit = 2 * bitmaptext::encode_write_size;
 
 inline void require_same(const char* what, const reference::outcome& expected,
                          const reference::outcome& actual) {
