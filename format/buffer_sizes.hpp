@@ -23,6 +23,7 @@ inline constexpr std::size_t decode_write_size = 8 * decode_read_size + 4096;
 // with the usual sizes; on 8192 rows of 8192 bytes the small sizes cost 1.16 times as much.
 inline constexpr std::size_t small_text = std::size_t{4} << 20;
 inline constexpr std::size_t small_read_size = std::size_t{1} << 14;
+inline constexpr std::size_t small_write_size = 8 * small_read_size + 4096;
 
 // The encoder's reads: 512 KiB of text, packed straight from the read buffer. Reads of
 // 128 KiB, 512 KiB and 2 MiB cost the same within the noise (63 to 72 ms) from a file; 128 KiB

@@ -36,12 +36,7 @@ class row_writer {
       : out_(out), row_bytes_(row_bytes), line_(8 * row_bytes + 1) {}
 
   void write(const std::uint8_t* bytes, std::size_t count) {
-    if (column_ > 0) {
-      const std::size_t part = std::min(count, row_bytes_ - column_);
-      write_part(bytes, part);
-      bytes += part;
-      count -= part;
-    }
+    if (column_ > 0) write_part(bytes, count);
     // Whole rows go many to a write where the output buffer holds a row's line.
     const std::size_t per_buffer = out_.capacity() / line_;
     while (per_buffer > 0 && count >= row_bytes_ && !out_.failed()) {
@@ -52,28 +47,25 @@ class row_writer {
       bytes += rows * row_bytes_;
       count -= rows * row_bytes_;
     }
-    while (count > 0 && !out_.failed()) {
-      const std::size_t part = std::min(count, row_bytes_ - column_);
-      write_part(bytes, part);
-      bytes += part;
-      count -= part;
-    }
+    while (count > 0 && !out_.failed()) write_part(bytes, count);
   }
 
   // The input stopped: the row in progress, even one with no byte yet, still ends its line.
   void end_cut_row() { out_.put('\n'); }
 
  private:
-  // Bytes of one row, in pieces that fit the output buffer; the row's newline after its last.
-  void write_part(const std::uint8_t* bytes, std::size_t count) {
-    column_ += count;
-    const std::size_t most = out_.capacity() / 8;
-    while (count > 0) {
-      const std::size_t part = std::min(count, most);
+  // As many of the bytes as the current row still takes, in pieces that fit the output
+  // buffer; the row's newline after its last. Moves past what it took.
+  void write_part(const std::uint8_t*& bytes, std::size_t& count) {
+    const std::size_t taken = std::min(count, row_bytes_ - column_);
+    count -= taken;
+    column_ += taken;
+    for (std::size_t left = taken; left > 0;) {
+      const std::size_t part = std::min(left, out_.capacity() / 8);
       expand_bytes(bytes, part, out_.reserve(8 * part));
       out_.commit(8 * part);
       bytes += part;
-      count -= part;
+      left -= part;
     }
     if (column_ == row_bytes_) {
       out_.put('\n');
@@ -135,7 +127,7 @@ conversion_result decode_bitmap(int in_fd, int out_fd, const io_options& options
                                 : small      ? small_read_size
                                              : decode_read_size;
   const std::size_t write_size = options.write ? std::max(options.write, min_write_size)
-                                 : small       ? 8 * small_read_size + 4096
+                                 : small       ? small_write_size
                                                : decode_write_size;
 
   output_stream out(out_fd, write_size, options.write_call);

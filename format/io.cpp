@@ -12,7 +12,6 @@ namespace bitmaptext {
 
 // Offsets past 2 GiB, in files and on block devices, must not fail or wrap: the build asks
 // for 64-bit file offsets on 32-bit systems too.
-static_assert(sizeof(off_t) == 8, "off_t must be 64 bits wide (_FILE_OFFSET_BITS=64)");
 
 namespace {
 

@@ -11,6 +11,10 @@
 
 namespace bitmaptext {
 
+// Offsets and sizes past 2 GiB, in files and on block devices, must neither fail nor wrap:
+// the build asks for 64-bit file offsets on 32-bit systems too.
+static_assert(sizeof(off_t) == 8, "off_t must be 64 bits wide (_FILE_OFFSET_BITS=64)");
+
 // The system copies file data several times faster to an address that has the file offset's
 // place within a cache line, so reads are made to land at such addresses.
 inline constexpr std::size_t copy_alignment = 64;

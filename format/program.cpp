@@ -12,8 +12,6 @@
 
 namespace bitmaptext {
 
-static_assert(sizeof(off_t) == 8, "off_t must be 64 bits wide (_FILE_OFFSET_BITS=64)");
-
 namespace {
 
 const char* current_name = "bitmaptext";
@@ -44,6 +42,24 @@ std::string checked_run(conversion convert, int in_fd, int out_fd, const frame_o
   const failure closing = close_failure(out_fd, options);
   // The conversion's own failure came first, and is the one reported.
   return describe(result.ok() ? closing : result.failed);
+}
+
+// Writes one diagnostic line, "name: message\n", to standard error in a single write,
+// retried and waited for as output is; allocates nothing.
+void report(const char* name, const char* message) {
+  // On the stack: this also reports memory that has run out. A message longer than the line
+  // is cut, never split over two writes.
+  char line[512];
+  std::size_t length = 0;
+  for (const char* part : {name, ": ", message}) {
+    const std::size_t n = std::min(std::strlen(part), sizeof line - 1 - length);
+    // The line is written by its length; it needs no terminating zero.
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
+    std::memcpy(line + length, part, n);
+    length += n;
+  }
+  line[length++] = '\n';
+  write_all(STDERR_FILENO, line, length);
 }
 
 }  // namespace
@@ -112,22 +128,6 @@ std::string describe(const failure& failed) {
 void exit_memory_exhausted() {
   report(current_name, "memory exhausted");
   ::_exit(1);
-}
-
-void report(const char* name, const char* message) {
-  // On the stack: this also reports memory that has run out. A message longer than the line
-  // is cut, never split over two writes.
-  char line[512];
-  std::size_t length = 0;
-  for (const char* part : {name, ": ", message}) {
-    const std::size_t n = std::min(std::strlen(part), sizeof line - 1 - length);
-    // The line is written by its length; it needs no terminating zero.
-    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
-    std::memcpy(line + length, part, n);
-    length += n;
-  }
-  line[length++] = '\n';
-  write_all(STDERR_FILENO, line, length);
 }
 
 int run_filter(const char* name, conversion convert, int in_fd, int out_fd,

@@ -42,10 +42,6 @@ int run_filter(const char* name, conversion convert, int in_fd, int out_fd,
 // The words of a conversion's failure, as the programs' diagnostics say them after "name: ".
 std::string describe(const failure& failed);
 
-// Writes one diagnostic line, "name: message\n", to standard error in a single write,
-// retried and waited for as output is; allocates nothing.
-void report(const char* name, const char* message);
-
 // Says "name: memory exhausted" for the program that run_filter runs, allocating nothing,
 // and ends it with status 1.
 [[noreturn]] void exit_memory_exhausted();
