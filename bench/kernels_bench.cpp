@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "conversion.hpp"
-#include "header_scan.hpp"
-#include "line_buffer.hpp"
+#include "conversion/conversion.hpp"
+#include "conversion/line_buffer.hpp"
+#include "format/header_scan.hpp"
 #include "memory_file.hpp"
-#include "pixels.hpp"
+#include "pixels/pixels.hpp"
 
 namespace {
 

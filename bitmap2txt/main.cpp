@@ -2,7 +2,7 @@
 // bitmap2txt: a packed bitmap stream on standard input, its text picture on standard output.
 #include <unistd.h>
 
-#include "program.hpp"
+#include "frame/program.hpp"
 
 int main() {
   return bitmaptext::run_filter("bitmap2txt", bitmaptext::decode_bitmap, STDIN_FILENO,

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "program.hpp"
+#include "frame/program.hpp"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "buffer_sizes.hpp"
-#include "conversion.hpp"
+#include "conversion/buffer_sizes.hpp"
+#include "conversion/conversion.hpp"
+#include "frame/program.hpp"
 #include "in_process.hpp"
-#include "pixels.hpp"
-#include "program.hpp"
+#include "pixels/pixels.hpp"
 #include "reference.hpp"
 
 namespace fuzz {

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "frame/program.hpp"
 #include "memory_file.hpp"
-#include "program.hpp"
 
 namespace reference {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "conversion.hpp"
+#include "conversion/conversion.hpp"
 #include "reference.hpp"
 
 namespace reference {

@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "pixels.hpp"
+#include "pixels/pixels.hpp"
 
 namespace bitmaptext {
 

@@ -8,7 +8,7 @@
 
 #include "in_process.hpp"
 #include "kernel_names.hpp"
-#include "pixels.hpp"
+#include "pixels/pixels.hpp"
 
 namespace {
 

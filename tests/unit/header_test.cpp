@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "bitmap_header.hpp"
+#include "format/bitmap_header.hpp"
 
 namespace bitmaptext {
 namespace {

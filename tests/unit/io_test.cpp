@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Reads and writes go on through signals that interrupt them and through short writes.
-#include "io.hpp"
+#include "io/io.hpp"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

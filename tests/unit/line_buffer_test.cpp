@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "line_buffer.hpp"
+#include "conversion/line_buffer.hpp"
 
 #include <gtest/gtest.h>
 

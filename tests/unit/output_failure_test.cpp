@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
+#include "frame/program.hpp"
 #include "in_process.hpp"
-#include "program.hpp"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "conversion.hpp"
+#include "conversion/conversion.hpp"
+#include "frame/program.hpp"
 #include "in_process.hpp"
-#include "io.hpp"
-#include "program.hpp"
+#include "io/io.hpp"
 
 namespace bitmaptext {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "pixels.hpp"
+#include "pixels/pixels.hpp"
 
 #include <gtest/gtest.h>
 

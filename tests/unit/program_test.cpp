@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the programs do around a conversion: refusing input that is their own output,
 // checking the close of the output, and one line on standard error for what failed.
-#include "program.hpp"
+#include "frame/program.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <array>
 
-#include "pixels.hpp"
-#include "pixels_kernels.hpp"
+#include "pixels/built_in.hpp"
+#include "pixels/pixels.hpp"
 
 namespace bitmaptext {
 namespace {

@@ -2,7 +2,8 @@
 // 16 characters to a vector, on 64-bit ARM, where NEON is always there. A run's last bytes
 // that do not fill the vectors are done again with those that end where the run ends, part
 // of them a second time; the portable kernels take runs too short for them.
-#include "pixels_kernels.hpp"
+#include "format/pixel_chars.hpp"
+#include "pixels/built_in.hpp"
 
 #if BITMAPTEXT_NEON_KERNELS
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "io.hpp"
+#include "io/io.hpp"
 
 namespace bitmaptext {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <cstring>
 
-#include "pixels_kernels.hpp"
-#include "pixels_portable.hpp"
+#include "pixels/built_in.hpp"
+#include "pixels/portable_words.hpp"
 
 namespace bitmaptext {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "program.hpp"
+#include "frame/program.hpp"
 
 namespace {
 

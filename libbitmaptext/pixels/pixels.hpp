@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <span>
 
-namespace bitmaptext {
+#include "format/pixel_chars.hpp"
+#include "pixels/kernel_set.hpp"
 
-inline constexpr char set_pixel = '#';
-inline constexpr char clear_pixel = '.';
+namespace bitmaptext {
 
 // count bytes to 8 x count characters.
 void expand_bytes(const std::uint8_t* in, std::size_t count, char* out);
@@ -25,17 +25,6 @@ void expand_rows(const std::uint8_t* in, std::size_t row_bytes, std::size_t rows
 // the leading lines of exactly 8 x row_bytes characters and a newline, up to `rows`; says
 // how many there were. The output past those rows is left undefined.
 std::size_t pack_rows(const char* in, std::size_t row_bytes, std::size_t rows, std::uint8_t* out);
-
-// The implementations of expand_bytes, pack_bytes and the newline count that pack_rows
-// checks lines with, so that tests, benchmarks and fuzz targets can compare them.
-struct pixel_kernels {
-  const char* name;
-  // Whether this processor has what the kernels need.
-  bool (*supported)();
-  void (*expand)(const std::uint8_t* in, std::size_t count, char* out);
-  bool (*pack)(const char* in, std::size_t count, std::uint8_t* out);
-  std::size_t (*count_newlines)(const char* in, std::size_t count);
-};
 
 // Every implementation built in, best first; the portable one, which runs everywhere, is
 // last. The functions above use the first that this processor supports.

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_header.hpp"
-#include "buffer_sizes.hpp"
-#include "conversion.hpp"
-#include "header_scan.hpp"
-#include "io.hpp"
-#include "line_buffer.hpp"
-#include "line_reader.hpp"
-#include "pixels.hpp"
+#include "conversion/buffer_sizes.hpp"
+#include "conversion/conversion.hpp"
+#include "conversion/line_buffer.hpp"
+#include "format/bitmap_header.hpp"
+#include "format/header_scan.hpp"
+#include "io/io.hpp"
+#include "io/line_reader.hpp"
+#include "pixels/pixels.hpp"
 
 namespace bitmaptext {
 namespace {

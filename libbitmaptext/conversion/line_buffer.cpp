@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "line_buffer.hpp"
+#include "conversion/line_buffer.hpp"
 
 #include <algorithm>
 #include <cstring>
 
-#include "pixels.hpp"
+#include "pixels/pixels.hpp"
 
 namespace bitmaptext {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "pixels.hpp"
+#include "format/pixel_chars.hpp"
 
 namespace bitmaptext::portable {
 

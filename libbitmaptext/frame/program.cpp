@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "program.hpp"
+#include "frame/program.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "bitmap_header.hpp"
+#include "format/bitmap_header.hpp"
 
 namespace bitmaptext {
 

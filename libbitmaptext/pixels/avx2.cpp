@@ -2,7 +2,8 @@
 // 32 characters to a vector. Compiled for every x86 processor, 32 or 64 bits. The list of
 // kernels asks avx2_supported() once, before main, and calls these only where it said yes;
 // tests ask it before they run them. The portable kernels take runs too short for a vector.
-#include "pixels_kernels.hpp"
+#include "format/pixel_chars.hpp"
+#include "pixels/built_in.hpp"
 
 #if BITMAPTEXT_AVX2_KERNELS
 

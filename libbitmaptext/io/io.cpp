@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "io.hpp"
+#include "io/io.hpp"
 
 #include <poll.h>
 #include <unistd.h>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "conversion.hpp"
+#include "conversion/conversion.hpp"
 
 namespace bitmaptext {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "line_reader.hpp"
+#include "io/line_reader.hpp"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "io.hpp"
+#include "io/io.hpp"
 
 namespace bitmaptext {
 

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "bitmap_header.hpp"
-#include "buffer_sizes.hpp"
-#include "conversion.hpp"
-#include "io.hpp"
-#include "pixels.hpp"
+#include "conversion/buffer_sizes.hpp"
+#include "conversion/conversion.hpp"
+#include "format/bitmap_header.hpp"
+#include "io/io.hpp"
+#include "pixels/pixels.hpp"
 
 namespace bitmaptext {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "bitmap_header.hpp"
+#include "format/bitmap_header.hpp"
 
 #include <charconv>
 

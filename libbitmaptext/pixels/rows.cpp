@@ -6,9 +6,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "pixels.hpp"
-#include "pixels_kernels.hpp"
-#include "pixels_portable.hpp"
+#include "pixels/built_in.hpp"
+#include "pixels/pixels.hpp"
+#include "pixels/portable_words.hpp"
 
 namespace bitmaptext {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "header_scan.hpp"
+#include "format/header_scan.hpp"
 
 namespace bitmaptext {
 namespace {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Which kernels a build has, decided here alone from the processor family and the build
 // option; each kernel is one source file, compiled to nothing where this says it is absent,
-// and one line of the table in pixels_dispatch.cpp.
+// and one line of the table in kernel_table.cpp.
 #pragma once
 
-#include "pixels.hpp"
+#include "pixels/kernel_set.hpp"
 
 #if !defined(BITMAPTEXT_NO_SIMD) && (defined(__x86_64__) || defined(__i386__))
 #define BITMAPTEXT_AVX2_KERNELS 1

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "io.hpp"
+#include "io/io.hpp"
 
 namespace bitmaptext {
 
