@@ -24,6 +24,7 @@ struct failure {
     number_out_of_range,     // count: the number's place, from 1
     negative_row_count,      // count: the row count
     row_bytes_out_of_range,  // count: the row bytes
+    rows_cut_short,          // count: row lines found; of: row lines announced
   };
   kind what = kind::none;
   int error = 0;

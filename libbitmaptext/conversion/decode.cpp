@@ -4,6 +4,7 @@
 
 #include "conversion/buffer_sizes.hpp"
 #include "conversion/conversion.hpp"
+#include "conversion/row_writer.hpp"
 #include "format/bitmap_header.hpp"
 #include "io/io.hpp"
 #include "pixels/pixels.hpp"
@@ -27,57 +28,6 @@ failure read_header_bytes(int in_fd, std::uint8_t (&bytes)[header_bytes]) {
   }
   return {};
 }
-
-// Shows a body's rows as they arrive, in reads of any size: whole rows many at a time, the
-// row that a read cuts in pieces.
-class row_writer {
- public:
-  row_writer(output_stream& out, std::size_t row_bytes)
-      : out_(out), row_bytes_(row_bytes), line_(8 * row_bytes + 1) {}
-
-  void write(const std::uint8_t* bytes, std::size_t count) {
-    if (column_ > 0) write_part(bytes, count);
-    // Whole rows go many to a write where the output buffer holds a row's line.
-    const std::size_t per_buffer = out_.capacity() / line_;
-    while (per_buffer > 0 && count >= row_bytes_ && !out_.failed()) {
-      if (out_.room() < line_) out_.flush();
-      const std::size_t rows = std::min(count / row_bytes_, out_.room() / line_);
-      expand_rows(bytes, row_bytes_, rows, out_.reserve(rows * line_));
-      out_.commit(rows * line_);
-      bytes += rows * row_bytes_;
-      count -= rows * row_bytes_;
-    }
-    while (count > 0 && !out_.failed()) write_part(bytes, count);
-  }
-
-  // The input stopped: the row in progress, even one with no byte yet, still ends its line.
-  void end_cut_row() { out_.put('\n'); }
-
- private:
-  // As many of the bytes as the current row still takes, in pieces that fit the output
-  // buffer; the row's newline after its last. Moves past what it took.
-  void write_part(const std::uint8_t*& bytes, std::size_t& count) {
-    const std::size_t taken = std::min(count, row_bytes_ - column_);
-    count -= taken;
-    column_ += taken;
-    for (std::size_t left = taken; left > 0;) {
-      const std::size_t part = std::min(left, out_.capacity() / 8);
-      expand_bytes(bytes, part, out_.reserve(8 * part));
-      out_.commit(8 * part);
-      bytes += part;
-      left -= part;
-    }
-    if (column_ == row_bytes_) {
-      out_.put('\n');
-      column_ = 0;
-    }
-  }
-
-  output_stream& out_;
-  std::size_t row_bytes_;
-  std::size_t line_;        // characters of a row's line, with its newline
-  std::size_t column_ = 0;  // bytes of the current row seen so far
-};
 
 // Reads the body that the header announces, and shows it.
 failure decode_body(int in_fd, output_stream& out, const bitmap_header& header,

@@ -7,6 +7,7 @@
 
 #include "conversion/buffer_sizes.hpp"
 #include "conversion/conversion.hpp"
+#include "conversion/encode_steps.hpp"
 #include "conversion/line_buffer.hpp"
 #include "format/bitmap_header.hpp"
 #include "format/header_scan.hpp"
@@ -51,29 +52,6 @@ void repeat_row(output_stream& out, const std::uint8_t* row, std::size_t row_byt
     out.write(block.data(), rows * row_bytes);
     count -= rows;
   }
-}
-
-// The header line, scanned; its start is kept for the line buffer, which it fills first.
-struct header_line {
-  header_scanner scan;
-  std::string start;
-};
-
-failure read_header_line(line_reader& in, header_line& header) {
-  line_view line;
-  if (!in.next(header_limit, line)) {
-    return in.error() ? failure::read(in.error()) : failure{failure::kind::input_empty};
-  }
-  header.scan.feed(line.chars, line.length);
-  // The view ends with the next read, and the line is short unless the input is odd.
-  header.start.assign(line.chars, line.length);
-  // Once scanning has failed, the rest of the line cannot mend it, so it is not read: input
-  // without newlines (/dev/zero, say) is refused at once.
-  if (line.rest_pending && !header.scan.failed()) {
-    in.skip_rest([&](const char* chars, std::size_t count) { header.scan.feed(chars, count); });
-    if (in.error()) return failure::read(in.error());
-  }
-  return header_failure(header.scan.finish(), header.scan);
 }
 
 void write_header(output_stream& out, const header_scanner& scan) {
@@ -126,17 +104,20 @@ failure encode_rows(line_reader& in, output_stream& out, line_buffer& buffer,
   return {};
 }
 
+// The row count fits an unsigned 64-bit count and the row bytes a size_t once the header is
+// checked.
+row_shape shape_of(const header_line& header) {
+  const auto& values = header.scan.values();
+  return {values[0], static_cast<std::uint64_t>(values[1]), static_cast<std::size_t>(values[2])};
+}
+
 failure encode(line_reader& in, int out_fd, const io_options& options) {
   header_line header;
   if (const failure failed = read_header_line(in, header)) return failed;
-  const auto& values = header.scan.values();
-  const row_shape shape{values[0], static_cast<std::uint64_t>(values[1]),
-                        static_cast<std::size_t>(values[2])};
-  line_buffer buffer(shape.row_bytes);
-  buffer.store(header.start.data(), header.start.size());
+  const row_shape shape = shape_of(header);
   if (options.sized) {
-    options.sized(
-        {shape.row_count * (buffer.width() + 1), header_bytes + shape.row_count * shape.row_bytes});
+    options.sized({shape.row_count * (8 * shape.row_bytes + 1),
+                   header_bytes + shape.row_count * shape.row_bytes});
   }
 
   // Whole rows are packed straight into the output buffer, so it holds at least one.
@@ -144,13 +125,37 @@ failure encode(line_reader& in, int out_fd, const io_options& options) {
       out_fd,
       std::max({options.write ? options.write : encode_write_size, header_bytes, shape.row_bytes}),
       options.write_call);
-  write_header(out, header.scan);
-  const failure failed = encode_rows(in, out, buffer, shape);
+  const failure failed = encode_body(in, out, header);
   if (!out.flush()) return failure::write(out.error());
   return failed;
 }
 
 }  // namespace
+
+failure read_header_line(line_reader& in, header_line& header) {
+  line_view line;
+  if (!in.next(header_limit, line)) {
+    return in.error() ? failure::read(in.error()) : failure{failure::kind::input_empty};
+  }
+  header.scan.feed(line.chars, line.length);
+  // The view ends with the next read, and the line is short unless the input is odd.
+  header.start.assign(line.chars, line.length);
+  // Once scanning has failed, the rest of the line cannot mend it, so it is not read: input
+  // without newlines (/dev/zero, say) is refused at once.
+  if (line.rest_pending && !header.scan.failed()) {
+    in.skip_rest([&](const char* chars, std::size_t count) { header.scan.feed(chars, count); });
+    if (in.error()) return failure::read(in.error());
+  }
+  return header_failure(header.scan.finish(), header.scan);
+}
+
+failure encode_body(line_reader& in, output_stream& out, const header_line& header) {
+  const row_shape shape = shape_of(header);
+  line_buffer buffer(shape.row_bytes);
+  buffer.store(header.start.data(), header.start.size());
+  write_header(out, header.scan);
+  return encode_rows(in, out, buffer, shape);
+}
 
 conversion_result encode_text(int in_fd, int out_fd, const io_options& options) {
   line_reader in(in_fd, header_limit, options.read ? options.read : encode_read_size);

@@ -10,19 +10,11 @@
 #include <cstring>
 #include <string>
 
+#include "frame/report.hpp"
+
 namespace bitmaptext {
 
 namespace {
-
-const char* current_name = "bitmaptext";
-
-// A close that fails has lost output as surely as a write that fails. A descriptor that was
-// never open fails with EBADF, and any write to it has been reported already.
-failure close_failure(int fd, const frame_options& options) {
-  const int closed = options.close_call ? options.close_call(fd) : ::close(fd);
-  if (closed == 0 || errno == EBADF) return {};
-  return failure::write(errno);
-}
 
 // Whether the input can seek is told by trying: a pipe or a terminal refuses, and has
 // nothing to give back to.
@@ -44,25 +36,13 @@ std::string checked_run(conversion convert, int in_fd, int out_fd, const frame_o
   return describe(result.ok() ? closing : result.failed);
 }
 
-// Writes one diagnostic line, "name: message\n", to standard error in a single write,
-// retried and waited for as output is; allocates nothing.
-void report(const char* name, const char* message) {
-  // On the stack: this also reports memory that has run out. A message longer than the line
-  // is cut, never split over two writes.
-  char line[512];
-  std::size_t length = 0;
-  for (const char* part : {name, ": ", message}) {
-    const std::size_t n = std::min(std::strlen(part), sizeof line - 1 - length);
-    // The line is written by its length; it needs no terminating zero.
-    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
-    std::memcpy(line + length, part, n);
-    length += n;
-  }
-  line[length++] = '\n';
-  write_all(STDERR_FILENO, line, length);
-}
-
 }  // namespace
+
+failure close_failure(int fd, const frame_options& options) {
+  const int closed = options.close_call ? options.close_call(fd) : ::close(fd);
+  if (closed == 0 || errno == EBADF) return {};
+  return failure::write(errno);
+}
 
 bool input_is_output(int in_fd, int out_fd) {
   struct stat in, out;
@@ -121,21 +101,23 @@ std::string describe(const failure& failed) {
       return "row count " + number(failed.count) + " is negative";
     case kind::row_bytes_out_of_range:
       return "row bytes " + number(failed.count) + " is outside 0 to 65535";
+    case kind::rows_cut_short:
+      return "text ends after " + number(failed.count) + " of " + number(failed.of) + " row lines";
   }
   return "unknown failure";
 }
 
 void exit_memory_exhausted() {
-  report(current_name, "memory exhausted");
+  report("memory exhausted");
   ::_exit(1);
 }
 
 int run_filter(const char* name, conversion convert, int in_fd, int out_fd,
                const frame_options& options) {
-  current_name = name;
+  name_program(name);
   const std::string problem = checked_run(convert, in_fd, out_fd, options);
   if (problem.empty()) return 0;
-  report(name, problem.c_str());
+  report(problem.c_str());
   return 1;
 }
 

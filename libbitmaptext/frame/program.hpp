@@ -39,6 +39,10 @@ struct frame_options {
 int run_filter(const char* name, conversion convert, int in_fd, int out_fd,
                const frame_options& options = {});
 
+// Closes the output: a close that fails has lost output as surely as a write that fails. A
+// descriptor that was never open fails with EBADF, and any write to it has been reported.
+failure close_failure(int fd, const frame_options& options);
+
 // The words of a conversion's failure, as the programs' diagnostics say them after "name: ".
 std::string describe(const failure& failed);
 

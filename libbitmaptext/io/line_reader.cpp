@@ -14,7 +14,18 @@ line_reader::line_reader(int fd, std::size_t max_limit, std::size_t read_size)
       read_size_(read_size),
       capacity_(max_limit + read_size_ + copy_alignment),
       buffer_(capacity_),
+      data_(buffer_.data()),
       offset_(file_offset(fd)) {}
+
+line_reader::line_reader(const char* text, std::size_t size)
+    : fd_(-1),
+      read_size_(0),
+      capacity_(size),
+      buffer_(0),
+      data_(text),
+      offset_(size),
+      end_(size),
+      at_end_(true) {}
 
 bool line_reader::refill() {
   // Moving the unconsumed part to the front costs a copy, so it waits until that part is no
@@ -45,7 +56,7 @@ bool line_reader::refill() {
 
 bool line_reader::next(std::size_t limit, line_view& line) {
   for (;;) {
-    const char* start = buffer_.data() + begin_;
+    const char* start = data_ + begin_;
     const std::size_t available = end_ - begin_;
     if (available > 0) {
       const void* newline = std::memchr(start, '\n', available);
@@ -67,6 +78,29 @@ bool line_reader::next(std::size_t limit, line_view& line) {
     if (at_end_ || error_ != 0) return false;
     if (!refill() && (error_ != 0 || end_ == begin_)) return false;
   }
+}
+
+std::uint64_t line_reader::skip_lines(std::uint64_t count) {
+  std::uint64_t skipped = 0;
+  bool inside = false;  // part of a line is behind, its newline still ahead
+  while (skipped < count) {
+    if (begin_ == end_ && (at_end_ || error_ != 0 || !refill())) {
+      // The last line may lack its newline; a line cut short by a read error is no line.
+      if (inside && error_ == 0) ++skipped;
+      break;
+    }
+    const char* start = data_ + begin_;
+    const void* newline = std::memchr(start, '\n', end_ - begin_);
+    if (newline == nullptr) {
+      begin_ = end_;
+      inside = true;
+      continue;
+    }
+    begin_ += static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1;
+    inside = false;
+    ++skipped;
+  }
+  return skipped;
 }
 
 }  // namespace bitmaptext

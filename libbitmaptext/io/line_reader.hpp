@@ -26,6 +26,8 @@ class line_reader {
   // Lines will be asked for with limits of at most max_limit; each read asks for at least
   // read_size bytes.
   line_reader(int fd, std::size_t max_limit, std::size_t read_size);
+  // Lines of a text that is already in memory, and outlives the reader: nothing is read.
+  line_reader(const char* text, std::size_t size);
 
   // The next line, without its newline; the last line of the input may lack one. False at
   // the end of the input or on a read error (see error()). The view lasts until the next call.
@@ -38,6 +40,10 @@ class line_reader {
   void skip_rest() {
     skip_rest([](const char*, std::size_t) {});
   }
+
+  // Moves past the next `count` lines; says how many there were before the input ended or a
+  // read failed.
+  std::uint64_t skip_lines(std::uint64_t count);
 
   // The lines that come next as they lie in the buffer, for a caller that can use them
   // there: `use(chars, count)` is given count x (width + 1) characters, at most `most` lines'
@@ -57,6 +63,8 @@ class line_reader {
 
   // How many bytes have been read and not consumed: what a seekable input can be given back.
   std::size_t unread() const { return end_ - begin_; }
+  // Nothing is left: every line has been consumed and the input is at its end.
+  bool exhausted() const { return begin_ == end_ && at_end_; }
 
  private:
   bool refill();
@@ -65,6 +73,7 @@ class line_reader {
   std::size_t read_size_;
   std::size_t capacity_;
   aligned_buffer buffer_;  // reads land where the file offset says
+  const char* data_;       // the buffer's data, or the text in memory
   std::uint64_t offset_;   // the file offset of the next byte to read
   std::size_t line_hint_ = 0;
   std::size_t begin_ = 0;
@@ -76,7 +85,7 @@ class line_reader {
 template <class Piece>
 void line_reader::skip_rest(Piece&& piece) {
   for (;;) {
-    const char* start = buffer_.data() + begin_;
+    const char* start = data_ + begin_;
     const std::size_t available = end_ - begin_;
     const void* newline = available ? std::memchr(start, '\n', available) : nullptr;
     if (newline != nullptr) {
@@ -98,7 +107,7 @@ std::size_t line_reader::take_lines(std::size_t width, std::uint64_t most, Use&&
   const std::uint64_t whole = (end_ - begin_) / stride;  // NOLINT(clang-analyzer-core.DivideZero)
   const auto lines = static_cast<std::size_t>(whole < most ? whole : most);
   if (lines == 0) return 0;
-  const std::size_t used = use(static_cast<const char*>(buffer_.data() + begin_), lines);
+  const std::size_t used = use(data_ + begin_, lines);
   begin_ += used * stride;
   return used;
 }

@@ -11,23 +11,26 @@ done
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "package check: $*" >&2; exit 1; }
-sample=$source/examples/smiley.bin
+sample=$source/examples/smiley.bin font=$source/tests/fixtures/font.bin
 
 # Both programs from a tree, on the sample: text and back must give the same bytes.
 run_both() {
   "$1/bitmap2txt" < "$sample" > "$scratch/sample.txt" || fail "$1/bitmap2txt failed"
   cmp -s "$scratch/sample.txt" "$source/examples/smiley.txt" || fail "$1/bitmap2txt: wrong picture"
   "$1/txt2bitmap" < "$scratch/sample.txt" | cmp -s - "$sample" || fail "$1/txt2bitmap: wrong bytes"
+  "$1/bitmaptext" show "$font" > "$scratch/font.txt" || fail "$1/bitmaptext show failed"
+  "$1/bitmaptext" pack "$scratch/font.txt" | cmp -s - "$font" || fail "$1/bitmaptext: wrong bytes"
 }
 
 cmake --install "$build" --prefix "$scratch/prefix" > /dev/null
-for f in bin/bitmap2txt bin/txt2bitmap share/man/man1/bitmap2txt.1.gz share/man/man1/txt2bitmap.1.gz \
-  share/doc/bitmaptext/copyright share/doc/bitmaptext/changelog.gz; do
+for f in bin/bitmap2txt bin/txt2bitmap bin/bitmaptext share/man/man1/bitmap2txt.1.gz \
+  share/man/man1/txt2bitmap.1.gz share/man/man1/bitmaptext.1.gz share/doc/bitmaptext/copyright \
+  share/doc/bitmaptext/changelog.gz; do
   [ -f "$scratch/prefix/$f" ] || fail "install lacks $f"
 done
 run_both "$scratch/prefix/bin"
 
-for page in bitmap2txt txt2bitmap; do
+for page in bitmap2txt txt2bitmap bitmaptext; do
   warnings=$(MANWIDTH=80 man --warnings -l "$scratch/prefix/share/man/man1/$page.1.gz" 2>&1 > "$scratch/$page.out") ||
     fail "man cannot render $page.1"
   [ -z "$warnings" ] || fail "$page.1 renders with warnings: $warnings"
@@ -51,8 +54,9 @@ dpkg-deb -f "$deb" Maintainer | grep -q '@' || fail "package has no maintainer a
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "package does not depend on libc6"
 [ "$(dpkg-deb -f "$deb" Multi-Arch)" = foreign ] || fail "package is not Multi-Arch: foreign"
 listing=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/bitmap2txt ./usr/bin/txt2bitmap ./usr/share/man/man1/bitmap2txt.1.gz \
-  ./usr/share/man/man1/txt2bitmap.1.gz ./usr/share/doc/bitmaptext/copyright \
+for f in ./usr/bin/bitmap2txt ./usr/bin/txt2bitmap ./usr/bin/bitmaptext \
+  ./usr/share/man/man1/bitmap2txt.1.gz ./usr/share/man/man1/txt2bitmap.1.gz \
+  ./usr/share/man/man1/bitmaptext.1.gz ./usr/share/doc/bitmaptext/copyright \
   ./usr/share/doc/bitmaptext/changelog.gz; do
   grep -q " $f\$" <<< "$listing" || fail "package lacks $f"
 done
@@ -67,7 +71,7 @@ DEB_BUILD_OPTIONS=nostrip bash "$source/packaging/deb.sh" "$build" "$scratch/nos
 dpkg-deb -x "$scratch"/nostrip/bitmaptext_*.deb "$scratch/nostrip/root"
 readelf -S "$scratch/nostrip/root/usr/bin/bitmap2txt" | grep -q ' \.symtab ' ||
   fail "DEB_BUILD_OPTIONS=nostrip did not keep the symbols"
-for program in bitmap2txt txt2bitmap; do
+for program in bitmap2txt txt2bitmap bitmaptext; do
   readelf -S "$scratch/root/usr/bin/$program" | grep -qE ' \.(symtab|debug_info|comment) ' &&
     fail "$program is not stripped in the package"
 done

@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: MIT
+#include "frame/file_converter.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/buffer_sizes.hpp"
+#include "conversion/picture_files.hpp"
+#include "frame/report.hpp"
+
+namespace bitmaptext {
+namespace {
+
+constexpr int converted = 0, not_pictures = 1, trouble = 2;
+
+constexpr const char* usage =
+    "usage: bitmaptext show [--rest=hex] [FILE], or bitmaptext pack [FILE]";
+
+struct command {
+  bool pack = false;
+  bool rest_as_hex = false;
+  const char* file = nullptr;  // null for standard input
+};
+
+// False for arguments that make no command.
+bool parse(int argc, const char* const* argv, command& what) {
+  if (argc < 2) return false;
+  const std::string_view verb = argv[1];
+  if (verb != "show" && verb != "pack") return false;
+  what.pack = verb == "pack";
+  bool options = true, named = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (options && argument == "--") {
+      options = false;
+    } else if (options && !what.pack && argument == "--rest=hex") {
+      what.rest_as_hex = true;
+    } else if ((options && argument.size() > 1 && argument[0] == '-') || named) {
+      return false;  // an option unknown here, or a second file
+    } else {
+      // "-" is standard input, unless it comes after "--".
+      what.file = argument == "-" && options ? nullptr : argv[i];
+      named = true;
+    }
+  }
+  return true;
+}
+
+// The whole of a descriptor's input, or the errno of the read that failed.
+int read_all(int fd, std::vector<char>& data) {
+  struct stat status;
+  // One byte more than the file holds, so that the read which finds its end needs no room.
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    data.reserve(static_cast<std::size_t>(status.st_size) + 1);
+  }
+  constexpr std::size_t piece = std::size_t{1} << 16;
+  for (;;) {
+    const std::size_t have = data.size();
+    data.resize(data.capacity() > have ? data.capacity() : have + piece);
+    const read_result got = read_some(fd, data.data() + have, data.size() - have);
+    data.resize(have + got.bytes);
+    if (got.error != 0) return got.error;
+    if (got.bytes == 0) return 0;
+  }
+}
+
+std::string number(std::uint64_t n) {
+  return std::to_string(n);
+}
+
+std::string where_pictures_end(const picture_end& end) {
+  std::string why =
+      "not a picture from byte " + number(end.offset) + ": picture " + number(end.picture);
+  if (end.announced == 0) {
+    return why + " is cut short inside its header (" + number(end.remaining) + " of 16 bytes)";
+  }
+  return why + " announces " + number(end.announced) + " bytes, " + number(end.remaining) +
+         " remain";
+}
+
+std::string why_refused(const packed_pictures& refused) {
+  std::string why = "line " + number(refused.line) + ": " + describe(refused.failed);
+  if (refused.previous_line == 0) return why;
+  if (refused.failed.what == failure::kind::rows_cut_short) {
+    return why + " of the picture on line " + number(refused.previous_line);
+  }
+  return why + " (after the " + number(refused.previous_rows) +
+         " row lines of the picture on line " + number(refused.previous_line) + ")";
+}
+
+// Runs the command on the input held whole; the status, and the diagnostic in `problem`.
+int convert(const command& what, const std::vector<char>& input, int out_fd,
+            const frame_options& options, std::string& problem) {
+  const std::size_t asked = options.conversion.write;
+  int status = converted;
+  failure failed;
+  if (what.pack) {
+    output_stream out(out_fd, std::max<std::size_t>(asked ? asked : encode_write_size, 65535),
+                      options.conversion.write_call);
+    const packed_pictures packed = pack_pictures(input.data(), input.size(), out);
+    if (packed.failed.what != failure::kind::cannot_write && packed.failed) {
+      problem = why_refused(packed);
+      return not_pictures;
+    }
+    failed = out.flush() ? packed.failed : failure::write(out.error());
+  } else {
+    output_stream out(out_fd, std::max<std::size_t>(asked ? asked : decode_write_size, 256),
+                      options.conversion.write_call);
+    const auto* file = reinterpret_cast<const std::uint8_t*>(input.data());
+    const shown_pictures shown = show_pictures(file, input.size(), out);
+    if (!shown.whole) {
+      const std::string words = where_pictures_end(shown.end);
+      if (what.rest_as_hex) {
+        out.write(words.data(), words.size());
+        out.put('\n');
+        show_hex(file + shown.end.offset, input.size() - shown.end.offset, shown.end.offset, out);
+      } else {
+        problem = words;
+        status = not_pictures;
+      }
+    }
+    if (!out.flush()) failed = failure::write(out.error());
+  }
+  if (const failure closing = close_failure(out_fd, options); !failed) failed = closing;
+  if (failed) {
+    problem = describe(failed);
+    return trouble;
+  }
+  return status;
+}
+
+}  // namespace
+
+int run_file_converter(int argc, const char* const* argv, int in_fd, int out_fd,
+                       const frame_options& options) {
+  name_program("bitmaptext");
+  command what;
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    const std::string line = std::string(usage) + "\n";
+    return write_all(out_fd, line.data(), line.size()) == 0 ? converted : trouble;
+  }
+  if (!parse(argc, argv, what)) {
+    report(usage);
+    return trouble;
+  }
+  const std::string name = what.file ? what.file : "standard input";
+  int fd = in_fd;
+  if (what.file != nullptr) {
+    fd = ::open(what.file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      report((name + ": " + std::strerror(errno)).c_str());
+      return trouble;
+    }
+  }
+  std::vector<char> input;
+  const int error = read_all(fd, input);
+  if (fd != in_fd) ::close(fd);
+  if (error != 0) {
+    report((name + ": " + std::strerror(error)).c_str());
+    return trouble;
+  }
+  std::string problem;
+  const int status = convert(what, input, out_fd, options, problem);
+  if (!problem.empty()) {
+    report((status == trouble ? problem : name + ": " + problem).c_str());
+  }
+  return status;
+}
+
+}  // namespace bitmaptext

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+// The built bitmaptext program as a user runs it: a font from a file and from a pipe, both
+// ways, and its exit status for each kind of trouble.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run_program.hpp"
+
+namespace {
+
+const std::string& bitmaptext() {
+  static const std::string command = e2e::program_command(BITMAPTEXT_PATH);
+  return command;
+}
+
+// A font of `count` glyphs of 8 x 16 pixels, each its own stream.
+std::string font(unsigned count) {
+  std::string all;
+  for (unsigned n = 0; n < count; ++n) all += e2e::random_stream(8, 16, 1);
+  return all;
+}
+
+TEST(FileConverter, ShowsAndPacksAWholeFontFromAFileOrAPipe) {
+  const std::string file = font(300);
+  std::string text;
+  for (std::size_t at = 0; at < file.size(); at += 32) {
+    text += e2e::run(e2e::bitmap2txt(), file.substr(at, 32)).out;
+  }
+  const e2e::temp_file stored(file);
+  for (const e2e::input_kind kind : {e2e::input_kind::file, e2e::input_kind::pipe}) {
+    const e2e::run_result shown = e2e::run(bitmaptext() + " show", file, {kind});
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.err, "");
+    EXPECT_TRUE(shown.out == text);
+    const e2e::run_result packed = e2e::run(bitmaptext() + " pack -", text, {kind});
+    EXPECT_EQ(packed.status, 0);
+    EXPECT_EQ(packed.err, "");
+    EXPECT_TRUE(packed.out == file);
+  }
+  const e2e::run_result named = e2e::run(bitmaptext() + " show " + stored.path(), "");
+  EXPECT_EQ(named.status, 0);
+  EXPECT_TRUE(named.out == text);
+}
+
+TEST(FileConverter, ExitStatusTellsTheKindOfTrouble) {
+  const std::string file = font(3);
+  struct trouble {
+    std::string arguments;
+    std::string input;
+    const char* output_path;
+    int status;
+    const char* says;
+  };
+  const trouble cases[] = {
+      {"show", file.substr(0, 70), nullptr, 1, "not a picture from byte 64"},
+      {"pack", "8 1 1 0 0 0 0 0\n", nullptr, 1, "line 2: text ends after 0 of 1 row lines"},
+      {"show", file, "/dev/full", 2, "cannot write standard output: No space left on device"},
+      {"pack", "", nullptr, 0, ""},
+      {"show --rest=hex", file.substr(0, 70), nullptr, 0, ""},
+      {"show /nonexistent", "", nullptr, 2, "/nonexistent: No such file or directory"},
+      {"", "", nullptr, 2, "usage: bitmaptext show"},
+  };
+  for (const trouble& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    e2e::run_options options;
+    options.output_path = c.output_path;
+    const e2e::run_result run = e2e::run(bitmaptext() + " " + c.arguments, c.input, options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    // One line, or none for success.
+    EXPECT_EQ(run.err.empty(), c.status == 0);
+    if (!run.err.empty()) {
+      EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    }
+  }
+}
+
+}  // namespace
