@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs a build to a scratch prefix, renders both manual pages, builds the Debian package
-# and runs both programs from it.
+# Installs a build to a scratch prefix, renders the manual pages, builds the Debian package
+# and runs the programs from it, and the editors' integrations from it in Vim and Emacs.
 # usage: check.sh BUILD_DIR VERSION SOURCE_DIR   (exits 77, "skipped", without man or dpkg-deb)
 set -euo pipefail
 build=$1 version=$2 source=$3
@@ -12,6 +12,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "package check: $*" >&2; exit 1; }
 sample=$source/examples/smiley.bin font=$source/tests/fixtures/font.bin
+vim_package=share/vim/vimfiles/pack/bitmaptext/opt/bitmaptext
 
 # Both programs from a tree, on the sample: text and back must give the same bytes.
 run_both() {
@@ -25,7 +26,9 @@ run_both() {
 cmake --install "$build" --prefix "$scratch/prefix" > /dev/null
 for f in bin/bitmap2txt bin/txt2bitmap bin/bitmaptext share/man/man1/bitmap2txt.1.gz \
   share/man/man1/txt2bitmap.1.gz share/man/man1/bitmaptext.1.gz share/doc/bitmaptext/copyright \
-  share/doc/bitmaptext/changelog.gz; do
+  share/doc/bitmaptext/changelog.gz share/emacs/site-lisp/bitmaptext.el \
+  $vim_package/plugin/bitmaptext.vim $vim_package/autoload/bitmaptext.vim \
+  $vim_package/syntax/bitmaptext.vim $vim_package/doc/bitmaptext.txt $vim_package/doc/tags; do
   [ -f "$scratch/prefix/$f" ] || fail "install lacks $f"
 done
 run_both "$scratch/prefix/bin"
@@ -57,7 +60,9 @@ listing=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/bitmap2txt ./usr/bin/txt2bitmap ./usr/bin/bitmaptext \
   ./usr/share/man/man1/bitmap2txt.1.gz ./usr/share/man/man1/txt2bitmap.1.gz \
   ./usr/share/man/man1/bitmaptext.1.gz ./usr/share/doc/bitmaptext/copyright \
-  ./usr/share/doc/bitmaptext/changelog.gz; do
+  ./usr/share/doc/bitmaptext/changelog.gz ./usr/share/emacs/site-lisp/bitmaptext.el \
+  ./usr/$vim_package/plugin/bitmaptext.vim ./usr/$vim_package/autoload/bitmaptext.vim \
+  ./usr/$vim_package/syntax/bitmaptext.vim ./usr/$vim_package/doc/tags; do
   grep -q " $f\$" <<< "$listing" || fail "package lacks $f"
 done
 if command -v lintian > /dev/null; then
@@ -76,4 +81,13 @@ for program in bitmap2txt txt2bitmap bitmaptext; do
     fail "$program is not stripped in the package"
 done
 run_both "$scratch/root/usr/bin"
+# The editors' integrations from the package, where Debian's vim and emacs look for them.
+run_editor() {
+  local status=0
+  bash "$source/tests/editors/$1.sh" "$source" "$scratch/root/usr/bin" "$scratch/root/usr/$2" ||
+    status=$?
+  [ $status = 0 ] || [ $status = 77 ] || fail "the $1 integration fails from the package"
+}
+run_editor vim share/vim/vimfiles
+run_editor emacs share/emacs/site-lisp
 echo "package check: $(basename "$deb") installs and runs"

@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Edits the shared files of pictures in Emacs (batch mode, the real editor) with the library
+# set up as the README's recipe writes it: each is visited as its text, or as its bytes when
+# it is not wholly pictures; a save without a change gives the same bytes; one changed pixel
+# changes one bit; a text that does not pack leaves the file as it was and the buffer as the
+# user left it; a new file packs on its first save; a write that fails part-way puts the file
+# back.
+# usage: emacs.sh SOURCE_DIR BIN_DIR LISP_DIR
+#   BIN_DIR holds bitmaptext; LISP_DIR holds bitmaptext.el. Exits 77, "skipped", without emacs.
+set -euo pipefail
+source=$(cd "$1" && pwd) bin=$(cd "$2" && pwd) lisp=$(cd "$3" && pwd)
+command -v emacs > /dev/null || { echo "skipped: emacs is missing"; exit 77; }
+export PATH=$bin:$PATH
+scratch=$(mktemp -d)
+trap 'umount "$scratch/small" 2> /dev/null || true; [ -n "${KEEP:-}" ] || rm -rf "$scratch"' EXIT
+fail() { echo "emacs: $*" >&2; exit 1; }
+fixtures=$source/tests/fixtures
+. "$source/tests/editors/common.sh"
+
+# The user's init file: the library's folder on the load path (where Debian's site-lisp puts
+# it), then the README's lines.
+recipe_lines=$(recipe "in emacs" "$source/README.md")
+[ -n "$recipe_lines" ] || fail "the README has no Emacs recipe"
+{ echo "(add-to-list 'load-path \"$lisp\")"; echo "$recipe_lines"; } > "$scratch/init.el"
+
+# emacs_edit FILE FORM...: visits FILE in Emacs, evaluates the forms, and exits. A form may
+# call (report KEY VALUE) to leave a line "KEY=VALUE" in $scratch/report; (fails FORM) gives
+# the message of the error FORM signals, or "none".
+emacs_edit() {
+  local file=$1
+  shift
+  {
+    echo "(defun report (key value)"
+    echo "  (write-region (format \"%s=%s\\n\" key value) nil \"$scratch/report\" t 'silent))"
+    echo "(defmacro fails (form)"
+    echo "  \`(condition-case err (progn ,form \"none\") (error (error-message-string err))))"
+    echo "(defun bytes-to (file)"
+    echo "  (let ((coding-system-for-write 'no-conversion)) (write-region nil nil file nil 'silent)))"
+    # Backups beside files in the scratch folder too, as beside a user's own files, and a
+    # user who asks for a newline at the end of every file.
+    echo "(setq backup-enable-predicate (lambda (_name) t))"
+    echo "(setq-default require-final-newline t)"
+    echo "(find-file \"$file\")"
+    printf '%s\n' "$@" '(report "done" 1)'
+  } > "$scratch/case.el"
+  rm -f "$scratch/report"
+  timeout 120 emacs --batch -Q -l "$scratch/init.el" -l "$scratch/case.el" < /dev/null \
+    > "$scratch/emacs.out" 2>&1 || true
+  [ "$(report done)" = 1 ] || fail "emacs did not run the forms on $file: $(cat "$scratch/emacs.out")"
+}
+report() { sed -n "s/^$1=//p" "$scratch/report" | tail -1; }
+
+cd "$scratch"
+for name in one-picture font trailing-bytes truncated not-a-picture; do
+  cp "$fixtures/$name.bin" "$name.bin"
+  chmod 640 "$name.bin"
+  shown=0
+  bitmaptext show "$name.bin" > expected.txt 2> /dev/null || shown=$?
+  # Visit: the text as the converter shows it (or the bytes), nothing to undo; then a save
+  # without a change writes the same bytes.
+  emacs_edit "$name.bin" '(report "kind" bitmaptext--kind)' '(report "mode" major-mode)' \
+    '(report "undo" (fails (undo)))' '(report "modified" (buffer-modified-p))' '(bytes-to "opened")' \
+    '(set-buffer-modified-p t)' '(save-buffer)' '(report "saved" (buffer-modified-p))'
+  [[ "$(report undo)" == "No further undo information"* ]] &&
+    [ "$(report modified)" = nil ] || fail "$name.bin: visiting it is an undo step: $(report undo)"
+  [ "$(report saved)" = nil ] || fail "$name.bin: still modified after a save"
+  cmp -s "$name.bin" "$fixtures/$name.bin" || fail "$name.bin: a save without a change changed it"
+  [ "$(stat -c %a "$name.bin")" = 640 ] || fail "$name.bin: a save changed its permissions"
+  if [ "$shown" = 0 ]; then
+    [ "$(report kind),$(report mode)" = "text,bitmaptext-mode" ] || fail "$name.bin: not visited as text"
+    cmp -s opened expected.txt || fail "$name.bin: the buffer is not what bitmaptext shows"
+  else
+    [ "$(report kind),$(report mode)" = "raw,fundamental-mode" ] || fail "$name.bin: not visited as its bytes"
+    cmp -s opened "$fixtures/$name.bin" || fail "$name.bin: the buffer is not the file's bytes"
+    why=$(bitmaptext show "$scratch/$name.bin" 2>&1 > /dev/null || true)
+    grep -qxF "$why; opened as it is" emacs.out || fail "$name.bin: the message is not why: $(cat emacs.out)"
+  fi
+done
+
+# Highlighting: the header line, a set pixel and a clear one each in a face of its own.
+emacs_edit font.bin '(font-lock-ensure)' \
+  '(dolist (line (quote (1 2 3))) (goto-char (point-min)) (forward-line (1- line)) (report line (get-text-property (point) (quote face))))' \
+  '(report "set" (face-attribute (quote bitmaptext-set) :inverse-video))'
+[ "$(report 1),$(report 2),$(report 3)" = "bitmaptext-header,bitmaptext-set,bitmaptext-clear" ] ||
+  fail "highlighting: $(cat report)"
+[ "$(report set)" = t ] || fail "set pixels are not shown as blocks"
+
+# One pixel of glyph 200 (row 5, column 3): exactly that bit of the file changes, saved in
+# place and saved through a scratch file renamed over it (`file-precious-flag').
+for precious in nil t; do
+  emacs_edit font.bin "(setq file-precious-flag $precious)" "(forward-line $((200 * 17 + 5)))" \
+    '(forward-char 3)' '(let ((pixel (if (eq (char-after) ?#) "." "#"))) (delete-char 1) (insert pixel))' \
+    '(save-buffer)' '(report "modified" (buffer-modified-p))'
+  changes=$(cmp -l font.bin "$fixtures/font.bin" || true)
+  read -r offset new old <<< "$changes"
+  [ "$(wc -l <<< "$changes")" = 1 ] && [ "$offset" = $((200 * 32 + 16 + 4 + 1)) ] &&
+    [ $((8#$new ^ 8#$old)) = $((0x80 >> 3)) ] || fail "precious $precious: one pixel changed these bytes: $changes"
+  [ "$(report modified)" = nil ] || fail "precious $precious: the buffer is still modified"
+  grep -qxF "Wrote $scratch/font.bin" emacs.out || fail "precious $precious: no message names the file"
+  cp "$fixtures/font.bin" font.bin
+done
+
+# Texts that do not pack: glyph 3's header line broken, and a row line of glyph 3 deleted.
+# The file stays as it was (the same file, no backup left beside it), the buffer keeps the
+# text and stays modified, and the error is the converter's, naming the line.
+bitmaptext show font.bin > font.txt
+before=$(stat -c %i font.bin)
+for edit in 52 53; do
+  if [ $edit = 52 ]; then
+    sed '52s/.*/8 16 x/' font.txt > edited.txt
+    change='(progn (forward-line 51) (delete-region (point) (line-end-position)) (insert "8 16 x"))'
+  else
+    sed '53d' font.txt > edited.txt
+    change='(progn (forward-line 52) (delete-region (point) (line-beginning-position 2)))'
+  fi
+  why=$(bitmaptext pack edited.txt 2>&1 > /dev/null || true)
+  emacs_edit font.bin "$change" '(report "error" (fails (save-buffer)))' \
+    '(report "modified" (buffer-modified-p))' '(bytes-to "kept.txt")'
+  cmp -s font.bin "$fixtures/font.bin" && [ "$(stat -c %i font.bin)" = "$before" ] ||
+    fail "line $edit: the file changed"
+  [ ! -e font.bin~ ] || fail "line $edit: a backup is left beside the file"
+  cmp -s kept.txt edited.txt || fail "line $edit: the buffer does not keep the text"
+  [ "$(report modified)" = t ] || fail "line $edit: the buffer is not modified"
+  [ "$(report error)" = "bitmaptext: $scratch/font.bin: ${why#bitmaptext: edited.txt: }; not written" ] ||
+    fail "line $edit: the error is not the converter's, naming the line: $(report error)"
+done
+
+# A new file: typed in the buffer, packed on its first save.
+bitmaptext show "$fixtures/font.bin" | head -34 > two.txt
+emacs_edit new.bin '(report "new" (list bitmaptext--kind major-mode (buffer-size)))' \
+  '(insert-file-contents "two.txt")' '(save-buffer)'
+[ "$(report new)" = "(text bitmaptext-mode 0)" ] || fail "a new file is not visited as text: $(report new)"
+head -c 64 "$fixtures/font.bin" | cmp -s - new.bin || fail "a new file is not packed on its first save"
+
+# Inserting a file of pictures, and writing a region into a new file.
+emacs_edit one-picture.bin '(insert-file-contents "font.bin")' \
+  '(report "lines" (count-lines (point-min) (point-max)))' \
+  '(write-region (point-min) (line-beginning-position 18) "glyph.bin")'
+[ "$(report lines)" = $(($(wc -l < "$source/examples/smiley.txt") + 4352)) ] ||
+  fail "insert-file-contents does not insert the font's text"
+head -c 32 "$fixtures/font.bin" | cmp -s - glyph.bin || fail "a region is not packed into its file"
+
+# Without the converter, nothing is visited and nothing is written over the file.
+emacs_edit font.bin "(setq bitmaptext-program \"$scratch/no-such-program\")" '(revert-buffer t t)' \
+  '(report "kind" bitmaptext--kind)' '(insert "8 1 1 0 0 0 0 0\n#\n")' \
+  '(report "error" (fails (save-buffer)))'
+[ "$(report kind)" = unread ] || fail "without the converter the file is visited: $(report kind)"
+[[ "$(report error)" == *"not written over"* ]] || fail "no converter: $(report error)"
+cmp -s font.bin "$fixtures/font.bin" || fail "without the converter the file was written"
+
+# A write that fails part-way (the file system fills up) leaves the file as it was: with a
+# backup made by renaming (Emacs's default), and written in place without one. The font
+# doubled, its first row cleared: what is written before the disk is full differs.
+if small_file_system "$scratch/small" 12k; then
+  for backups in t nil; do
+    cp "$fixtures/font.bin" small/font.bin
+    emacs_edit small/font.bin "(setq make-backup-files $backups)" \
+      '(goto-char (point-max))' '(insert-file-contents "../font.txt")' \
+      '(goto-char (point-min))' '(forward-line 1)' '(delete-char 8)' '(insert "........")' \
+      '(report "error" (fails (save-buffer)))' '(report "modified" (buffer-modified-p))'
+    cmp -s small/font.bin "$fixtures/font.bin" || fail "backups $backups: a failed write left the file changed"
+    [ "$(report modified)" = t ] || fail "backups $backups: a failed write left the buffer unmodified"
+    [[ "$(report error)" == "bitmaptext: cannot write $scratch/small/font.bin: "*"; the file is as it was" ]] ||
+      fail "backups $backups: a failed write says: $(report error)"
+  done
+else
+  echo "emacs: no small file system can be made here: the failed write is not tried"
+fi
+echo "emacs: five files visited and saved, a pixel changed, two texts refused, a new file, a failed write"
