@@ -52,21 +52,41 @@ function s:reason(exception) abort
   return substitute(a:exception, '^Vim\%((\a\+)\)\=:', '', '')
 endfunction
 
-" Puts LINES in the buffer in place of what it held, as no change that undo would take back.
-function s:fill(lines) abort
+" Reads FILE's lines below line AFTER as they are (no line-end or encoding conversion),
+" without the autocommands of a read: it is a scratch file or the file being read.
+function s:read(file, after) abort
+  execute 'silent keepalt noautocmd' a:after . 'read ++bin' fnameescape(a:file)
+endfunction
+
+" Writes lines FIRST to LAST into FILE as they are, the last with a newline unless the buffer
+" is in binary mode without 'endofline'. FILE is a scratch file: no autocommands, no fsync,
+" and the buffer stays as modified as it was (a write to another file can reset that).
+function s:write(first, last, file) abort
+  let [modified, fsync] = [&modified, &fsync]
+  set nofsync
+  try
+    execute 'silent keepalt noautocmd' a:first . ',' . a:last . 'write! ++bin' fnameescape(a:file)
+  finally
+    let &fsync = fsync
+    let &modified = modified
+  endtry
+endfunction
+
+" Puts FILE's lines (or none) in the buffer in place of what it held, as no change that undo
+" would take back.
+function s:fill(file) abort
   let undolevels = &l:undolevels
   setlocal undolevels=-1
   silent %delete _
-  call setline(1, a:lines)
+  if a:file !=# ''
+    call s:read(a:file, 0)
+    " Outside Ex mode, the empty line of the emptied buffer stays below what was read.
+    if line('$') > line("']")
+      silent $delete _
+    endif
+  endif
   let &l:undolevels = undolevels
-  setlocal nomodified
-endfunction
-
-" The file's bytes as lines split at newlines, and whether the last line ended in one.
-function s:bytes(file) abort
-  let lines = readfile(a:file, 'b')
-  let eol = !empty(lines) && lines[-1] ==# ''
-  return [eol ? lines[:-2] : lines, eol]
+  call cursor(1, 1)
 endfunction
 
 " BufReadCmd: the buffer gets the file's pictures as text; a file that is not wholly pictures
@@ -78,19 +98,19 @@ function bitmaptext#read_buffer(file) abort
   if v:cmdarg =~# '++bin\>' || (&g:binary && v:cmdarg !~# '++nobin\>')
     let b:bitmaptext = 'raw'
   elseif getftype(a:file) ==# ''
-    call s:fill([])
+    call s:fill('')
   else
     let text = tempname()
     try
       let [status, why] = s:run(['show', name], '', text)
       if status == 0
-        call s:fill(readfile(text))
+        call s:fill(text)
       elseif status == 1
         let b:bitmaptext = 'raw'
         let warning = why . '; opened as it is'
       else
         let b:bitmaptext = 'unread'
-        call s:fill([])
+        call s:fill('')
         let warning = why . '; not opened'
       endif
     finally
@@ -98,10 +118,11 @@ function bitmaptext#read_buffer(file) abort
     endtry
   endif
   if b:bitmaptext ==# 'raw'
-    let [lines, eol] = s:bytes(a:file)
-    call s:fill(lines)
+    call s:fill(a:file)
     setlocal binary
-    let &l:eol = eol
+    " Written back with a newline at the end only where the file has one.
+    let size = getfsize(a:file)
+    let &l:eol = size > 0 && readblob(a:file, size - 1, 1) == 0z0a
   else
     setlocal nobinary
   endif
@@ -140,27 +161,22 @@ function bitmaptext#read_lines(file) abort
   let text = tempname()
   try
     let [status, why] = s:run(['show', name], '', text)
-    if status == 0
-      let lines = readfile(text)
-    elseif status == 1
-      let lines = s:bytes(a:file)[0]
+    if status == 1
       call s:warn(why . '; read as it is')
-    else
-      let lines = []
+    elseif status != 0
       call s:error(why . '; not read')
+    endif
+    if last >= first
+      silent execute first . ',' . last . 'delete _'
+    endif
+    if status == 0
+      call s:read(text, first - 1)
+    elseif status == 1
+      call s:read(a:file, first - 1)
     endif
   finally
     call delete(text)
   endtry
-  let at_last = line('.') == last
-  if last >= first
-    silent execute first . ',' . last . 'delete _'
-  endif
-  call append(first - 1, lines)
-  let last = first + len(lines) - 1
-  call setpos("'[", [0, first, 1, 0])
-  call setpos("']", [0, max([first, last]), 1, 0])
-  call cursor(at_last ? max([first, last]) : first, 1)
 endfunction
 
 " A diagnostic of "bitmaptext pack" on standard input, about the text from buffer line FIRST
@@ -208,12 +224,9 @@ function bitmaptext#write(file, first, last, append) abort
   let text = tempname()
   try
     if kind ==# 'raw'
-      let lines = getline(a:first, a:last)
-      call writefile(a:last < line('$') || &eol ? lines + [''] : lines, packed, 'b')
+      call s:write(a:first, a:last, packed)
     else
-      " An empty buffer is an empty text, zero pictures, not one empty line.
-      let empty = a:first == 1 && line('$') == 1 && getline(1) ==# ''
-      call writefile(empty ? [] : getline(a:first, a:last), text)
+      call s:write(a:first, a:last, text)
       let [status, why] = s:run(['pack'], text, packed)
       if status != 0
         call s:error(s:pack_message(why, name, a:first) . '; not written')
