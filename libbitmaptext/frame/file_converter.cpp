@@ -141,7 +141,7 @@ int convert(const command& what, const std::vector<char>& input, int out_fd,
 
 int run_file_converter(int argc, const char* const* argv, int in_fd, int out_fd,
                        const frame_options& options) {
-  name_program("bitmaptext");
+  name_program("bitmaptext", trouble);
   command what;
   if (argc == 2 && std::string_view(argv[1]) == "--help") {
     const std::string line = std::string(usage) + "\n";
