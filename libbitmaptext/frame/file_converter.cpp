@@ -121,9 +121,9 @@ int convert(const command& what, const std::vector<char>& input, int out_fd,
       if (what.rest_as_hex) {
         out.write(words.data(), words.size());
         out.put('\n');
-        // The rest lies inside the input, which memory holds: its offset fits a size_t.
-        const auto rest = static_cast<std::size_t>(shown.end.offset);
-        show_hex(file + rest, input.size() - rest, shown.end.offset, out);
+        // The offset lies within the input, so it fits a size_t.
+        const auto at = static_cast<std::size_t>(shown.end.offset);
+        show_hex(file + at, input.size() - at, at, out);
       } else {
         problem = words;
         status = not_pictures;
