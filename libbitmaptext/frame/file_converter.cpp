@@ -121,7 +121,9 @@ int convert(const command& what, const std::vector<char>& input, int out_fd,
       if (what.rest_as_hex) {
         out.write(words.data(), words.size());
         out.put('\n');
-        show_hex(file + shown.end.offset, input.size() - shown.end.offset, shown.end.offset, out);
+        // The offset lies within the input, so it fits a size_t.
+        const auto at = static_cast<std::size_t>(shown.end.offset);
+        show_hex(file + at, input.size() - at, at, out);
       } else {
         problem = words;
         status = not_pictures;
@@ -141,7 +143,7 @@ int convert(const command& what, const std::vector<char>& input, int out_fd,
 
 int run_file_converter(int argc, const char* const* argv, int in_fd, int out_fd,
                        const frame_options& options) {
-  name_program("bitmaptext");
+  name_program("bitmaptext", trouble);
   command what;
   if (argc == 2 && std::string_view(argv[1]) == "--help") {
     const std::string line = std::string(usage) + "\n";

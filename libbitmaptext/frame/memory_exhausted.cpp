@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "frame/program.hpp"
+#include "frame/report.hpp"
 
 namespace {
 

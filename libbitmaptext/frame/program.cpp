@@ -107,11 +107,6 @@ std::string describe(const failure& failed) {
   return "unknown failure";
 }
 
-void exit_memory_exhausted() {
-  report("memory exhausted");
-  ::_exit(1);
-}
-
 int run_filter(const char* name, conversion convert, int in_fd, int out_fd,
                const frame_options& options) {
   name_program(name);

@@ -46,10 +46,6 @@ failure close_failure(int fd, const frame_options& options);
 // The words of a conversion's failure, as the programs' diagnostics say them after "name: ".
 std::string describe(const failure& failed);
 
-// Says "name: memory exhausted" for the program that run_filter runs, allocating nothing,
-// and ends it with status 1.
-[[noreturn]] void exit_memory_exhausted();
-
 // True when in_fd and out_fd are one file (a regular file, or the same block device) and
 // the input's offset lies before its end: writing could overwrite input not yet read, or
 // make the input endless. The output's mode does not matter, appending included.

@@ -12,11 +12,13 @@ namespace bitmaptext {
 namespace {
 
 const char* current_name = "bitmaptext";
+int current_failure_status = 1;
 
 }  // namespace
 
-void name_program(const char* name) {
+void name_program(const char* name, int failure_status) {
   current_name = name;
+  current_failure_status = failure_status;
 }
 
 void report(const char* message) {
@@ -33,6 +35,11 @@ void report(const char* message) {
   }
   line[length++] = '\n';
   write_all(STDERR_FILENO, line, length);
+}
+
+void exit_memory_exhausted() {
+  report("memory exhausted");
+  ::_exit(current_failure_status);
 }
 
 }  // namespace bitmaptext

@@ -76,4 +76,22 @@ TEST(FileConverter, ExitStatusTellsTheKindOfTrouble) {
   }
 }
 
+// The whole input is held in memory: an endless one runs it out, which is trouble (status
+// 2) like any other, said in one line.
+TEST(FileConverter, EndlessInputRunsOutOfMemoryInOneLine) {
+#ifdef BITMAPTEXT_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve far more address space than the limit here";
+#endif
+#ifdef BITMAPTEXT_EMULATOR
+  GTEST_SKIP() << "the emulator's own needs would set the limit";
+#endif
+  e2e::run_options options;
+  options.input_path = "/dev/zero";
+  options.address_space = 64UL << 20;
+  const e2e::run_result run = e2e::run(bitmaptext() + " show", "", options);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "bitmaptext: memory exhausted\n");
+  EXPECT_EQ(run.out, "");
+}
+
 }  // namespace

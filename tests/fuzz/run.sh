@@ -20,7 +20,7 @@ artifacts=$build/artifacts
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
 pids=()
-for target in decode encode round_trip; do
+for target in decode encode round_trip files; do
   mkdir -p "$scratch/$target"
   "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$artifacts/$target-" "$scratch/$target" "tests/fuzz/corpus/$target" \
@@ -28,8 +28,8 @@ for target in decode encode round_trip; do
   pids+=($!)
 done
 failed=0
-for i in 0 1 2; do
-  target=$(echo decode encode round_trip | cut -d' ' -f$((i + 1)))
+for i in 0 1 2 3; do
+  target=$(echo decode encode round_trip files | cut -d' ' -f$((i + 1)))
   if wait "${pids[$i]}"; then
     echo "fuzz_$target: $(grep -o 'stat::number_of_executed_units: [0-9]*' "$scratch/$target.log" | cut -d' ' -f2) runs in ${seconds}s, nothing found"
   else

@@ -9,18 +9,15 @@ build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
 for tool in pnmtopng pngtopnm pamtopnm pamfile pbmmake git; do
   command -v "$tool" > /dev/null || { echo "skipped: $tool is missing"; exit 77; }
 done
-export PATH=$build/bitmap2txt:$build/txt2bitmap:$PATH
+export PATH=$build/bitmaptext:$build/bitmap2txt:$build/txt2bitmap:$PATH
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "recipes: $*" >&2; exit 1; }
 
-# The lines of the README's code between "<!-- recipe: NAME -->" and "<!-- end recipe -->".
-recipe() {
-  awk -v name="<!-- recipe: $1 -->" '$0 == name { on = 1; next } /^<!-- end recipe -->/ { on = 0 }
-    on && /^    / { print substr($0, 5) }' "$source/README.md"
-}
-image=$(recipe "as an image")
-git_lines=$(recipe "in git")
+# shellcheck source=readme_recipe.sh
+. "$source/tests/package/readme_recipe.sh"
+image=$(recipe "as an image" "$source")
+git_lines=$(recipe "in git" "$source")
 [ -n "$image" ] && [ -n "$git_lines" ] || fail "the README has no recipes"
 
 cd "$scratch"

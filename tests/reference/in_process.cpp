@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "conversion/buffer_sizes.hpp"
+#include "conversion/picture_files.hpp"
 #include "frame/program.hpp"
 #include "memory_file.hpp"
 
@@ -44,6 +46,32 @@ run_outcome decode_in_process(std::string_view stream, const bitmaptext::io_opti
 
 run_outcome encode_in_process(std::string_view text, const bitmaptext::io_options& options) {
   return run(bitmaptext::encode_text, text, options);
+}
+
+run_outcome show_pictures_in_process(std::string_view file, const bitmaptext::io_options& options) {
+  memory_file out("");
+  bitmaptext::output_stream stream(
+      out.fd(),
+      std::max<std::size_t>(options.write ? options.write : bitmaptext::decode_write_size, 256),
+      options.write_call);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
+  const bool whole = bitmaptext::show_pictures(bytes, file.size(), stream).whole;
+  const bool written = stream.flush();
+  return {{out.contents(), whole && written},
+          written ? "" : bitmaptext::describe(bitmaptext::failure::write(stream.error()))};
+}
+
+run_outcome pack_pictures_in_process(std::string_view text, const bitmaptext::io_options& options) {
+  memory_file out("");
+  bitmaptext::output_stream stream(
+      out.fd(),
+      std::max<std::size_t>(options.write ? options.write : bitmaptext::encode_write_size, 65535),
+      options.write_call);
+  const bitmaptext::packed_pictures packed =
+      bitmaptext::pack_pictures(text.data(), text.size(), stream);
+  const bool written = stream.flush();
+  return {{out.contents(), !packed.failed && written},
+          written ? "" : bitmaptext::describe(bitmaptext::failure::write(stream.error()))};
 }
 
 bitmaptext::io_options failing_output(bitmaptext::io_options options, std::size_t after,

@@ -20,6 +20,12 @@ struct run_outcome : outcome {
 run_outcome decode_in_process(std::string_view stream, const bitmaptext::io_options& = {});
 run_outcome encode_in_process(std::string_view text, const bitmaptext::io_options& = {});
 
+// The whole-file conversions, their output buffer `options.write` bytes (the converter's
+// own sizes for 0). ok: the file was wholly pictures, or the text was packed; a failed write
+// is the error.
+run_outcome show_pictures_in_process(std::string_view file, const bitmaptext::io_options& = {});
+run_outcome pack_pictures_in_process(std::string_view text, const bitmaptext::io_options& = {});
+
 // The options with an output that takes `after` bytes and then fails with `error` as its
 // errno, the write that reaches the limit being cut short there. It counts from this call,
 // for one conversion at a time.
