@@ -18,6 +18,12 @@ fail() { echo "emacs: $*" >&2; exit 1; }
 fixtures=$source/tests/fixtures
 . "$source/tests/editors/common.sh"
 
+# The library compiles without a warning (a call to a function that does not exist, say).
+cp "$lisp/bitmaptext.el" "$scratch/"
+emacs --batch -Q --eval '(setq byte-compile-error-on-warn t)' -f batch-byte-compile \
+  "$scratch/bitmaptext.el" < /dev/null > "$scratch/compile.out" 2>&1 ||
+  fail "bitmaptext.el does not compile cleanly: $(cat "$scratch/compile.out")"
+
 # The user's init file: the library's folder on the load path (where Debian's site-lisp puts
 # it), then the README's lines.
 recipe_lines=$(recipe "in emacs" "$source/README.md")
@@ -68,19 +74,25 @@ for name in one-picture font trailing-bytes truncated not-a-picture; do
   cmp -s "$name.bin" "$fixtures/$name.bin" || fail "$name.bin: a save without a change changed it"
   [ "$(stat -c %a "$name.bin")" = 640 ] || fail "$name.bin: a save changed its permissions"
   if [ "$shown" = 0 ]; then
-    [ "$(report kind),$(report mode)" = "text,bitmaptext-mode" ] || fail "$name.bin: not visited as text"
+    [ "$(report kind),$(report mode)" = "text,bitmaptext-mode" ] ||
+      fail "$name.bin: not visited as text"
     cmp -s opened expected.txt || fail "$name.bin: the buffer is not what bitmaptext shows"
   else
-    [ "$(report kind),$(report mode)" = "raw,fundamental-mode" ] || fail "$name.bin: not visited as its bytes"
+    [ "$(report kind),$(report mode)" = "raw,fundamental-mode" ] ||
+      fail "$name.bin: not visited as its bytes"
     cmp -s opened "$fixtures/$name.bin" || fail "$name.bin: the buffer is not the file's bytes"
     why=$(bitmaptext show "$scratch/$name.bin" 2>&1 > /dev/null || true)
-    grep -qxF "$why; opened as it is" emacs.out || fail "$name.bin: the message is not why: $(cat emacs.out)"
+    grep -qxF "$why; opened as it is" emacs.out ||
+      fail "$name.bin: the message is not why: $(cat emacs.out)"
   fi
 done
 
 # Highlighting: the header line, a set pixel and a clear one each in a face of its own.
 emacs_edit font.bin '(font-lock-ensure)' \
-  '(dolist (line (quote (1 2 3))) (goto-char (point-min)) (forward-line (1- line)) (report line (get-text-property (point) (quote face))))' \
+  '(dolist (line (list 1 2 3))
+     (goto-char (point-min))
+     (forward-line (1- line))
+     (report line (get-text-property (point) (quote face))))' \
   '(report "set" (face-attribute (quote bitmaptext-set) :inverse-video))'
 [ "$(report 1),$(report 2),$(report 3)" = "bitmaptext-header,bitmaptext-set,bitmaptext-clear" ] ||
   fail "highlighting: $(cat report)"
@@ -90,12 +102,14 @@ emacs_edit font.bin '(font-lock-ensure)' \
 # place and saved through a scratch file renamed over it (`file-precious-flag').
 for precious in nil t; do
   emacs_edit font.bin "(setq file-precious-flag $precious)" "(forward-line $((200 * 17 + 5)))" \
-    '(forward-char 3)' '(let ((pixel (if (eq (char-after) ?#) "." "#"))) (delete-char 1) (insert pixel))' \
+    '(forward-char 3)' \
+    '(let ((pixel (if (eq (char-after) ?#) "." "#"))) (delete-char 1) (insert pixel))' \
     '(save-buffer)' '(report "modified" (buffer-modified-p))'
   changes=$(cmp -l font.bin "$fixtures/font.bin" || true)
   read -r offset new old <<< "$changes"
   [ "$(wc -l <<< "$changes")" = 1 ] && [ "$offset" = $((200 * 32 + 16 + 4 + 1)) ] &&
-    [ $((8#$new ^ 8#$old)) = $((0x80 >> 3)) ] || fail "precious $precious: one pixel changed these bytes: $changes"
+    [ $((8#$new ^ 8#$old)) = $((0x80 >> 3)) ] ||
+      fail "precious $precious: one pixel changed these bytes: $changes"
   [ "$(report modified)" = nil ] || fail "precious $precious: the buffer is still modified"
   grep -qxF "Wrote $scratch/font.bin" emacs.out || fail "precious $precious: no message names the file"
   cp "$fixtures/font.bin" font.bin
@@ -122,7 +136,8 @@ for edit in 52 53; do
   [ ! -e font.bin~ ] || fail "line $edit: a backup is left beside the file"
   cmp -s kept.txt edited.txt || fail "line $edit: the buffer does not keep the text"
   [ "$(report modified)" = t ] || fail "line $edit: the buffer is not modified"
-  [ "$(report error)" = "bitmaptext: $scratch/font.bin: ${why#bitmaptext: edited.txt: }; not written" ] ||
+  expected="bitmaptext: $scratch/font.bin: ${why#bitmaptext: edited.txt: }; not written"
+  [ "$(report error)" = "$expected" ] ||
     fail "line $edit: the error is not the converter's, naming the line: $(report error)"
 done
 
@@ -130,7 +145,8 @@ done
 bitmaptext show "$fixtures/font.bin" | head -34 > two.txt
 emacs_edit new.bin '(report "new" (list bitmaptext--kind major-mode (buffer-size)))' \
   '(insert-file-contents "two.txt")' '(save-buffer)'
-[ "$(report new)" = "(text bitmaptext-mode 0)" ] || fail "a new file is not visited as text: $(report new)"
+[ "$(report new)" = "(text bitmaptext-mode 0)" ] ||
+  fail "a new file is not visited as text: $(report new)"
 head -c 64 "$fixtures/font.bin" | cmp -s - new.bin || fail "a new file is not packed on its first save"
 
 # Inserting a file of pictures, and writing a region into a new file.
@@ -159,12 +175,15 @@ if small_file_system "$scratch/small" 12k; then
       '(goto-char (point-max))' '(insert-file-contents "../font.txt")' \
       '(goto-char (point-min))' '(forward-line 1)' '(delete-char 8)' '(insert "........")' \
       '(report "error" (fails (save-buffer)))' '(report "modified" (buffer-modified-p))'
-    cmp -s small/font.bin "$fixtures/font.bin" || fail "backups $backups: a failed write left the file changed"
+    cmp -s small/font.bin "$fixtures/font.bin" ||
+      fail "backups $backups: a failed write left the file changed"
     [ "$(report modified)" = t ] || fail "backups $backups: a failed write left the buffer unmodified"
-    [[ "$(report error)" == "bitmaptext: cannot write $scratch/small/font.bin: "*"; the file is as it was" ]] ||
+    written="bitmaptext: cannot write $scratch/small/font.bin: "
+    [[ "$(report error)" == "$written"*"; the file is as it was" ]] ||
       fail "backups $backups: a failed write says: $(report error)"
   done
 else
   echo "emacs: no small file system can be made here: the failed write is not tried"
 fi
-echo "emacs: five files visited and saved, a pixel changed, two texts refused, a new file, a failed write"
+echo "emacs: five files visited and saved, a pixel changed, two texts refused, a new file," \
+  "a failed write"

@@ -46,7 +46,8 @@ report() { sed -n "s/^$1=//p" "$scratch/report" | tail -1; }
 package=$vimfiles/pack/bitmaptext/opt/bitmaptext
 mkdir "$scratch/help" && cp "$package/doc/bitmaptext.txt" "$scratch/help/"
 vim -Nu NONE -i NONE -es -c "helptags $scratch/help" -c 'qall!' < /dev/null
-cmp -s "$scratch/help/tags" "$package/doc/tags" || fail "doc/tags is not what :helptags makes of the help"
+cmp -s "$scratch/help/tags" "$package/doc/tags" ||
+  fail "doc/tags is not what :helptags makes of the help"
 
 # Every case, in a folder of its own for each mode.
 cases() {
@@ -68,20 +69,24 @@ cases() {
     cmp -s "$name.bin" "$fixtures/$name.bin" || fail "$name.bin: a save without a change changed it"
     [ "$(stat -c %i:%a "$name.bin")" = "$before" ] || fail "$name.bin: a save replaced the file"
     if [ "$shown" = 0 ]; then
-      [ "$(report kind),$(report filetype)" = "text,bitmaptext" ] || fail "$name.bin: not opened as text"
+      [ "$(report kind),$(report filetype)" = "text,bitmaptext" ] ||
+        fail "$name.bin: not opened as text"
       cmp -s opened expected.txt || fail "$name.bin: the buffer is not what bitmaptext shows"
     else
       [ "$(report kind),$(report binary)" = "raw,1" ] || fail "$name.bin: not opened as its bytes"
       cmp -s opened "$fixtures/$name.bin" || fail "$name.bin: the buffer is not the file's bytes"
       why=$(bitmaptext show "$name.bin" 2>&1 > /dev/null || true)
-      [[ "$(report warning)" == "$why"* ]] || fail "$name.bin: the message is not why: $(report warning)"
+      [ "$(report warning)" = "$why; opened as it is" ] ||
+        fail "$name.bin: the message is not why: $(report warning)"
     fi
   done
 
   # The bytes asked for (":edit ++bin", as "vim -b" does), and the text again.
-  vim_edit font.bin 'edit! ++bin' 'call Report("bin", b:bitmaptext . &binary)' 'silent write! ++bin bytes' \
+  vim_edit font.bin 'edit! ++bin' 'call Report("bin", b:bitmaptext . &binary)' \
+    'silent write! ++bin bytes' \
     'edit!' 'call Report("text", b:bitmaptext . &binary . line("$"))'
-  [ "$(report bin)" = raw1 ] && cmp -s bytes "$fixtures/font.bin" || fail "++bin does not give the bytes"
+  [ "$(report bin)" = raw1 ] && cmp -s bytes "$fixtures/font.bin" ||
+    fail "++bin does not give the bytes"
   [ "$(report text)" = text04352 ] || fail "the bytes asked for once stay: $(report text)"
 
   # Highlighting: the header line, a set pixel and a clear one each in a group of its own.
@@ -97,8 +102,8 @@ cases() {
 
   # One pixel of glyph 200 (row 5, column 3): exactly that bit of the file changes.
   line=$((200 * 17 + 1 + 5))
-  vim_edit font.bin "call setline($line, substitute(getline($line), '^...\\zs.', '\\=submatch(0) ==# \"#\" ? \".\" : \"#\"', ''))" \
-    'write'
+  pixel=$(bitmaptext show font.bin | sed -n "${line}p" | cut -c4 | tr '#.' '.#')
+  vim_edit font.bin "call setline($line, getline($line)[:2] . '$pixel' . getline($line)[4:])" 'write'
   changes=$(cmp -l font.bin "$fixtures/font.bin" || true)
   read -r offset new old <<< "$changes"
   [ "$(wc -l <<< "$changes")" = 1 ] && [ "$offset" = $((200 * 32 + 16 + 4 + 1)) ] &&
@@ -112,7 +117,8 @@ cases() {
   for edit in "52s/.*/8 16 x/" "53d"; do
     sed "$edit" font.txt > edited.txt
     why=$(bitmaptext pack edited.txt 2>&1 > /dev/null || true)
-    vim_edit font.bin "silent $edit" 'wq' 'silent write! kept.txt' 'call Report("modified", &modified)' \
+    vim_edit font.bin "silent $edit" 'wq' 'silent write! kept.txt' \
+      'call Report("modified", &modified)' \
       'call Report("error", v:errmsg)'
     cmp -s font.bin "$fixtures/font.bin" || fail "$edit: the file changed"
     cmp -s kept.txt edited.txt || fail "$edit: the buffer does not keep the text"
@@ -123,20 +129,23 @@ cases() {
 
   # A new file: typed in the buffer, packed on its first save.
   bitmaptext show "$fixtures/font.bin" | head -34 > two.txt
-  vim_edit new.bin 'call Report("new", &modified . "," . line("$"))' 'call setline(1, readfile("two.txt"))' \
+  vim_edit new.bin 'call Report("new", &modified . "," . line("$"))' \
+    'call setline(1, readfile("two.txt"))' \
     'write'
   [ "$(report new)" = "0,1" ] || fail "a new file does not open empty: $(report new)"
-  head -c 64 "$fixtures/font.bin" | cmp -s - new.bin || fail "a new file is not packed on its first save"
+  head -c 64 "$fixtures/font.bin" | cmp -s - new.bin ||
+    fail "a new file is not packed on its first save"
 
   # Reading a file of pictures into a buffer, and writing a range of lines into a new file.
-  vim_edit one-picture.bin 'silent 0read font.bin' 'call Report("lines", line("$"))' '1,17write glyph.bin'
+  vim_edit one-picture.bin 'silent 0read font.bin' 'call Report("lines", line("$"))' \
+    '1,17write glyph.bin'
   [ "$(report lines)" = $(($(wc -l < "$source/examples/smiley.txt") + 4352)) ] ||
     fail ":read does not insert the font's text"
   head -c 32 "$fixtures/font.bin" | cmp -s - glyph.bin || fail "a range is not packed into its file"
 
   # Without the converter, nothing is opened and nothing is written over the file.
   vim_edit font.bin "let g:bitmaptext_program = '$scratch/no-such-program'" 'edit!' \
-    'call Report("kind", b:bitmaptext)' 'call setline(1, "8 1 1 0 0 0 0 0")' 'call setline(2, "#")' 'write' \
+    'call Report("kind", b:bitmaptext)' 'call setline(1, ["8 1 1 0 0 0 0 0", "#"])' 'write' \
     'call Report("error", v:errmsg)'
   [ "$(report kind)" = unread ] || fail "without the converter the file is opened: $(report kind)"
   [[ "$(report error)" == *"not written over"* ]] || fail "no converter: $(report error)"
@@ -158,6 +167,7 @@ cases() {
   fi
 }
 for mode in --not-a-term -es; do
-  cases "${mode#-}"
+  cases "${mode//-/}"
 done
-echo "vim: five files opened and saved, a pixel changed, two texts refused, a new file, a failed write"
+echo "vim: five files opened and saved, a pixel changed, two texts refused, a new file," \
+  "a failed write, in normal and in Ex mode"

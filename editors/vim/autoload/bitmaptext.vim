@@ -118,7 +118,7 @@ function bitmaptext#read_buffer(file) abort
     endtry
   endif
   if b:bitmaptext ==# 'raw'
-    call s:fill(a:file)
+    call s:fill(getftype(a:file) ==# '' ? '' : a:file)
     setlocal binary
     " Written back with a newline at the end only where the file has one.
     let size = getfsize(a:file)
