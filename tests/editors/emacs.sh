@@ -13,7 +13,8 @@ source=$(cd "$1" && pwd) bin=$(cd "$2" && pwd) lisp=$(cd "$3" && pwd)
 command -v emacs > /dev/null || { echo "skipped: emacs is missing"; exit 77; }
 export PATH=$bin:$PATH
 scratch=$(mktemp -d)
-trap 'umount "$scratch/small" 2> /dev/null || true; [ -n "${KEEP:-}" ] || rm -rf "$scratch"' EXIT
+trap 'for d in "$scratch/small" "$scratch/tmp"; do umount "$d" 2> /dev/null || true; done
+  [ -n "${KEEP:-}" ] || rm -rf "$scratch"' EXIT
 fail() { echo "emacs: $*" >&2; exit 1; }
 fixtures=$source/tests/fixtures
 . "$source/tests/editors/common.sh"
@@ -182,8 +183,18 @@ if small_file_system "$scratch/small" 12k; then
     [[ "$(report error)" == "$written"*"; the file is as it was" ]] ||
       fail "backups $backups: a failed write says: $(report error)"
   done
+  # The text to pack fails part-way to reach its scratch file (the temporary folder fills up):
+  # nothing is written.
+  small_file_system "$scratch/tmp" 64k || fail "no second small file system"
+  TMPDIR=$scratch/tmp emacs_edit font.bin '(forward-line 1)' '(delete-char 8)' '(insert "........")' \
+    "(call-process \"sh\" nil nil nil \"-c\" \"head -c 49152 /dev/zero > $scratch/tmp/filler\")" \
+    '(report "error" (fails (save-buffer)))' '(report "modified" (buffer-modified-p))'
+  cmp -s font.bin "$fixtures/font.bin" || fail "a failed scratch write changed the file"
+  [ "$(report modified)" = t ] || fail "a failed scratch write left the buffer unmodified"
+  [[ "$(report error)" == "bitmaptext: "*"No space left on device"*"; not written" ]] ||
+    fail "a failed scratch write says: $(report error)"
 else
-  echo "emacs: no small file system can be made here: the failed write is not tried"
+  echo "emacs: no small file system can be made here: the failed writes are not tried"
 fi
 echo "emacs: five files visited and saved, a pixel changed, two texts refused, a new file," \
   "a failed write"

@@ -14,7 +14,7 @@ source=$(cd "$1" && pwd) bin=$(cd "$2" && pwd) vimfiles=$(cd "$3" && pwd)
 command -v vim > /dev/null || { echo "skipped: vim is missing"; exit 77; }
 export PATH=$bin:$PATH
 scratch=$(mktemp -d)
-trap 'for d in "$scratch"/*/small; do umount "$d" 2> /dev/null || true; done
+trap 'for d in "$scratch"/*/small "$scratch"/*/tmp; do umount "$d" 2> /dev/null || true; done
   [ -n "${KEEP:-}" ] || rm -rf "$scratch"' EXIT
 fail() { echo "vim${mode:+ $mode}: $*" >&2; exit 1; }
 fixtures=$source/tests/fixtures
@@ -162,8 +162,17 @@ cases() {
     [ "$(report modified)" = 1 ] || fail "a failed write left the buffer unmodified"
     [[ "$(report error)" == "bitmaptext: cannot write small/font.bin: "*"; the file is as it was" ]] ||
       fail "a failed write says: $(report error)"
+    # The scratch text fails part-way (the temporary folder fills up): nothing is written.
+    small_file_system "$PWD/tmp" 64k || fail "no second small file system"
+    TMPDIR=$PWD/tmp vim_edit font.bin 'call setline(2, "........")' \
+      "call system('head -c 49152 /dev/zero > $PWD/tmp/filler')" 'write' \
+      'call Report("modified", &modified)' 'call Report("error", v:errmsg)'
+    cmp -s font.bin "$fixtures/font.bin" || fail "a failed scratch write changed the file"
+    [ "$(report modified)" = 1 ] || fail "a failed scratch write left the buffer unmodified"
+    [[ "$(report error)" == "bitmaptext: cannot write font.bin: "*"; the file is as it was" ]] ||
+      fail "a failed scratch write says: $(report error)"
   else
-    echo "vim: no small file system can be made here: the failed write is not tried"
+    echo "vim: no small file system can be made here: the failed writes are not tried"
   fi
 }
 for mode in --not-a-term -es; do
