@@ -118,7 +118,8 @@ status (nil when it cannot be run) and its diagnostic."
                     (with-temp-buffer
                       (bitmaptext--run-real-handler 'insert-file-contents (list errors))
                       (string-trim (buffer-string)))))
-          ;; No converter to run.
+          ;; No converter to run, or no room for the text that `call-process-region'
+          ;; hands it through a temporary file.
           (file-error (list nil (format "bitmaptext: %s" (error-message-string failure)))))
       (delete-file errors))))
 
