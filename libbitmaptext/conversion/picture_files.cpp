@@ -10,6 +10,7 @@
 #include "conversion/row_writer.hpp"
 #include "format/bitmap_header.hpp"
 #include "io/line_reader.hpp"
+#include "pixels/pixels.hpp"
 
 namespace bitmaptext {
 namespace {
@@ -24,11 +25,34 @@ void show_picture(const bitmap_header& header, const std::uint8_t* body, output_
   rows.write(body, std::size_t{header.row_count()} * header.row_bytes());
 }
 
+// Moves past a picture's row lines; says how many there were. Full-width lines, the usual
+// ones, are told by packing them where they lie, a run at a time, since that checks their
+// newlines at vector speed; the rest are skipped a line at a time.
+std::uint64_t count_row_lines(line_reader& in, std::uint64_t rows, const header_line& header,
+                              std::vector<std::uint8_t>& scratch) {
+  const auto row_bytes = static_cast<std::size_t>(header.scan.values()[2]);
+  std::uint64_t found = 0;
+  while (row_bytes > 0 && found < rows) {
+    const std::uint64_t most = std::min<std::uint64_t>(rows - found, 4096);
+    scratch.resize(static_cast<std::size_t>(most) * row_bytes);
+    found += in.take_lines(8 * row_bytes, most, [&](const char* chars, std::size_t lines) {
+      return pack_rows(chars, row_bytes, lines, scratch.data());
+    });
+    if (found == rows) break;
+    // A line of another width, or the last line without its newline; none at the end.
+    const std::uint64_t other = in.skip_lines(1);
+    if (other == 0) return found;
+    found += other;
+  }
+  return found + in.skip_lines(rows - found);
+}
+
 // The first pass: every picture's header line is checked, and its row lines counted. The
 // headers are kept for the second.
 packed_pictures check_lines(const char* text, std::size_t size, std::vector<header_line>& headers) {
   packed_pictures checked;
   line_reader in(text, size);
+  std::vector<std::uint8_t> scratch;
   std::uint64_t line = 1;
   while (!in.exhausted()) {
     header_line header;
@@ -38,7 +62,7 @@ packed_pictures check_lines(const char* text, std::size_t size, std::vector<head
       return checked;
     }
     const auto rows = static_cast<std::uint64_t>(header.scan.values()[1]);
-    const std::uint64_t found = in.skip_lines(rows);
+    const std::uint64_t found = count_row_lines(in, rows, header, scratch);
     if (found < rows) {
       checked.failed = {failure::kind::rows_cut_short, 0, static_cast<std::int64_t>(found),
                         static_cast<std::int64_t>(rows)};

@@ -107,7 +107,7 @@ TEST(PictureFiles, ShowAndPackEveryPictureAsTheProgramsDoEach) {
 TEST(PictureFiles, PacksEachPictureAsLenientlyAsTheEncoder) {
   // Short, long and odd lines; a clear width that keeps what the line before left; a header
   // with more after its numbers; the last line without its newline.
-  const std::vector<std::string> texts = {
+  std::vector<std::string> texts = {
       "16 2 2 1 2 3 4 5\n#.#..#.#....####\n########........\n",
       "4 2 1 0 0 0 0 0\n########\n#\n",
       "0 1 1 0 0 0 0 0\n#\n",
@@ -116,6 +116,15 @@ TEST(PictureFiles, PacksEachPictureAsLenientlyAsTheEncoder) {
       "-1 0 0 65535 65536 1 -2 256\n",
       "8 3 1 0 0 0 0 0\n##\n\n#",
   };
+  // Runs of full-width lines longer than one check takes, broken by lines of other widths.
+  std::string many = "8 5000 1 0 0 0 0 0\n";
+  for (int row = 0; row < 5000; ++row) {
+    many += row == 99     ? "#\n"
+            : row == 4500 ? "##..##..####\n"
+            : row % 7     ? "#.#.#.#.\n"
+                          : "........\n";
+  }
+  texts.insert(texts.begin() + 1, many);
   std::string text, expected;
   for (const std::string& picture : texts) {
     text += picture;
