@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "pixels/built_in.hpp"
+#include "pixels/narrow_words.hpp"
 #include "pixels/portable_words.hpp"
 
 namespace bitmaptext {
@@ -109,7 +110,12 @@ bool always() {
 
 }  // namespace
 
-const pixel_kernels portable_pixel_kernels{"portable", always, portable_expand, portable_pack,
-                                           portable_count_newlines};
+const pixel_kernels portable_pixel_kernels{
+    "portable",
+    always,
+    portable_expand,
+    portable_pack,
+    portable_count_newlines,
+    narrow::pack_rows<portable_count_newlines, portable_pack>};
 
 }  // namespace bitmaptext
