@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The AVX2 kernels, with a vector path for runs of narrow lines that takes 64 characters at a
-// time whatever the row width: where the newlines of a run of full-width lines fall is known,
-// so one compare checks them all, and BMI2's pext drops them from the low bits of the
-// characters. Chosen only where pext is fast (pixels/cpu_family.hpp); 64-bit x86 only.
+// The AVX2 kernels, with a vector path for runs of lines of 1 to 3 bytes, narrower than a
+// vector: where the newlines of a run of full-width lines fall is known, so one compare checks
+// them, and BMI2's pext drops them from the low bits of the characters. Chosen only where the
+// processor has BMI2 and runs pext fast (pixels/cpu_family.hpp); wider rows take the AVX2
+// kernels' own path, a line at a time.
 #include "format/pixel_chars.hpp"
 #include "pixels/avx2.hpp"
 #include "pixels/built_in.hpp"
@@ -22,8 +23,6 @@
 
 namespace bitmaptext {
 namespace {
-
-__extension__ using uint128 = unsigned __int128;
 
 // Bit k of each byte to bit 7 - k: the extraction gathers a row's pixels with its first
 // character as bit 0 of each byte, and the stream wants it as bit 7.

@@ -12,9 +12,8 @@
 #define BITMAPTEXT_AVX2_KERNELS 0
 #endif
 
-// The AVX2 kernels with BMI2's bit extraction for narrow rows, where it is fast: 64-bit x86
-// only, since the extraction takes a 64-bit mask.
-#if !defined(BITMAPTEXT_NO_SIMD) && defined(__x86_64__)
+// The AVX2 kernels with BMI2's bit extraction for the narrowest rows, where it is fast.
+#if BITMAPTEXT_AVX2_KERNELS
 #define BITMAPTEXT_AVX2_BMI2_KERNELS 1
 #else
 #define BITMAPTEXT_AVX2_BMI2_KERNELS 0
