@@ -13,6 +13,8 @@ using namespace portable;
 // Two words in one vector, with GCC and Clang's vector extensions: SIMD registers where the
 // processor has them, plain code where it has none.
 typedef std::uint64_t words2 __attribute__((vector_size(16)));
+// The same 16 bytes as characters, to compare them one by one.
+typedef signed char chars16 __attribute__((vector_size(16)));
 
 void portable_expand(const std::uint8_t* in, std::size_t count, char* out) {
   // Eight bytes are loaded at once and taken apart in registers, which leaves the table
@@ -59,12 +61,13 @@ void flip_bit_matrix(word& x) {
 }
 
 bool portable_pack(const char* in, std::size_t count, std::uint8_t* out) {
-  // The C library's memchr is the fastest portable search for the newline, and leaves the
-  // packing loop nothing but the gathering.
-  const bool clean = count == 0 || std::memchr(in, '\n', 8 * count) == nullptr;
   // Sixteen bytes at a time, eight in each half of a vector: three operations a word and
   // one flip for eight, against a multiplication for each (measured: 19 GB/s against 12).
+  // Newlines are looked for in the same pass, a compare for each pair of words: as fast as
+  // the C library's memchr before the packing where the text is in L1 or L2 cache, and
+  // nearly twice as fast from L3, which memchr then reads a second time.
   std::size_t i = 0;
+  chars16 newline_seen{};
   for (; i + 16 <= count; i += 16) {
     words2 low_bits{};
     for (unsigned j = 0; j < 8; ++j) {
@@ -73,13 +76,20 @@ bool portable_pack(const char* in, std::size_t count, std::uint8_t* out) {
       std::memcpy(&first_half, in + 8 * (i + j), 8);
       std::memcpy(&second_half, in + 8 * (i + 8 + j), 8);
       const words2 pair = {first_half, second_half};
+      newline_seen |= reinterpret_cast<const chars16&>(pair) == '\n';
       low_bits |= (pair & 0x0101010101010101ULL) << (7 - j);
     }
     flip_bit_matrix(low_bits);
     std::memcpy(out + i, &low_bits, 16);
   }
-  for (; i < count; ++i) out[i] = gather_low_bits(load_word(in + 8 * i));
-  return clean;
+  std::uint64_t tail_newlines = 0;
+  for (; i < count; ++i) {
+    const std::uint64_t word = load_word(in + 8 * i);
+    tail_newlines |= newline_in(word);
+    out[i] = gather_low_bits(word);
+  }
+  const auto seen = reinterpret_cast<const words2&>(newline_seen);
+  return (seen[0] | seen[1] | tail_newlines) == 0;
 }
 
 // Newlines counted in byte counters, 255 blocks of 16 at most before they are added up: the
