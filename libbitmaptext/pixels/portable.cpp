@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <bit>
 #include <cstring>
 
 #include "pixels/built_in.hpp"
@@ -76,7 +77,7 @@ bool portable_pack(const char* in, std::size_t count, std::uint8_t* out) {
       std::memcpy(&first_half, in + 8 * (i + j), 8);
       std::memcpy(&second_half, in + 8 * (i + 8 + j), 8);
       const words2 pair = {first_half, second_half};
-      newline_seen |= reinterpret_cast<const chars16&>(pair) == '\n';
+      newline_seen |= std::bit_cast<chars16>(pair) == '\n';
       low_bits |= (pair & 0x0101010101010101ULL) << (7 - j);
     }
     flip_bit_matrix(low_bits);
@@ -88,7 +89,7 @@ bool portable_pack(const char* in, std::size_t count, std::uint8_t* out) {
     tail_newlines |= newline_in(word);
     out[i] = gather_low_bits(word);
   }
-  const auto seen = reinterpret_cast<const words2&>(newline_seen);
+  const auto seen = std::bit_cast<words2>(newline_seen);
   return (seen[0] | seen[1] | tail_newlines) == 0;
 }
 
