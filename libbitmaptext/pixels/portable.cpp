@@ -67,9 +67,8 @@ bool portable_pack(const char* in, std::size_t count, std::uint8_t* out) {
   // Newlines are looked for in the same pass, a compare for each pair of words: as fast as
   // the C library's memchr before the packing where the text is in L1 or L2 cache, and
   // nearly twice as fast from L3, which memchr then reads a second time.
-  std::size_t i = 0;
   chars16 newline_seen{};
-  for (; i + 16 <= count; i += 16) {
+  const auto pack_sixteen = [&](std::size_t i) {
     words2 low_bits{};
     for (unsigned j = 0; j < 8; ++j) {
       std::uint64_t first_half;
@@ -82,15 +81,23 @@ bool portable_pack(const char* in, std::size_t count, std::uint8_t* out) {
     }
     flip_bit_matrix(low_bits);
     std::memcpy(out + i, &low_bits, 16);
+  };
+  // A few words are taken one at a time; more, and the last of a longer run, by the block
+  // that ends where the run ends, part of it a second time.
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) pack_sixteen(i);
+  if (count - i > 4 && count >= 16) {
+    pack_sixteen(count - 16);
+    i = count;
   }
-  std::uint64_t tail_newlines = 0;
+  std::uint64_t newline_in_words = 0;
   for (; i < count; ++i) {
     const std::uint64_t word = load_word(in + 8 * i);
-    tail_newlines |= newline_in(word);
+    newline_in_words |= newline_in(word);
     out[i] = gather_low_bits(word);
   }
   const auto seen = std::bit_cast<words2>(newline_seen);
-  return (seen[0] | seen[1] | tail_newlines) == 0;
+  return (seen[0] | seen[1] | newline_in_words) == 0;
 }
 
 // Newlines counted in byte counters, 255 blocks of 16 at most before they are added up: the
