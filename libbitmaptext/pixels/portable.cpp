@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include <bit>
 #include <cstring>
 
 #include "pixels/built_in.hpp"
@@ -76,7 +75,9 @@ bool portable_pack(const char* in, std::size_t count, std::uint8_t* out) {
       std::memcpy(&first_half, in + 8 * (i + j), 8);
       std::memcpy(&second_half, in + 8 * (i + 8 + j), 8);
       const words2 pair = {first_half, second_half};
-      newline_seen |= std::bit_cast<chars16>(pair) == '\n';
+      chars16 chars;
+      std::memcpy(&chars, &pair, 16);
+      newline_seen |= chars == '\n';
       low_bits |= (pair & 0x0101010101010101ULL) << (7 - j);
     }
     flip_bit_matrix(low_bits);
@@ -96,7 +97,8 @@ bool portable_pack(const char* in, std::size_t count, std::uint8_t* out) {
     newline_in_words |= newline_in(word);
     out[i] = gather_low_bits(word);
   }
-  const auto seen = std::bit_cast<words2>(newline_seen);
+  std::uint64_t seen[2];
+  std::memcpy(seen, &newline_seen, 16);
   return (seen[0] | seen[1] | newline_in_words) == 0;
 }
 
