@@ -79,6 +79,37 @@ std::size_t pack_words(const char* in, std::size_t row_bytes, std::size_t rows, 
   return rows;
 }
 
+// Rows of `fixed` bytes, or of row_bytes where fixed is 0, 16 lines at a time: the group's
+// 16 x n bytes are packed 16 at a time, each from the words of characters it is made of
+// wherever they lie in the lines, and checked for newlines as they are; each line's last
+// character is looked at on its own. A group that holds a line of another shape, and the
+// last lines, go to the word-at-a-time path.
+template <std::size_t fixed, count_function count_newlines>
+std::size_t pack_groups(const char* in, std::size_t row_bytes, std::size_t rows,
+                        std::uint8_t* out) {
+  using namespace portable;
+  const std::size_t n = fixed ? fixed : row_bytes, stride = 8 * n + 1;
+  // Where the characters of each of a group's bytes begin.
+  std::size_t word_at[16 * (word_row_bytes - 1)];
+  for (std::size_t b = 0; b < 16 * n; ++b) word_at[b] = b / n * stride + 8 * (b % n);
+  std::size_t done = 0;
+  for (; done + 16 <= rows; done += 16) {
+    const char* const group = in + done * stride;
+    unsigned misplaced = 0;
+    for (std::size_t line = 0; line < 16; ++line) {
+      misplaced |= static_cast<unsigned char>(group[line * stride + 8 * n] ^ '\n');
+    }
+    chars16 newline_seen{};
+    for (std::size_t b = 0; b < 16 * n; b += 16) {
+      pack_sixteen_words([&](unsigned k) { return group + word_at[b + k]; }, out + done * n + b,
+                         newline_seen);
+    }
+    if (misplaced != 0 || any_newline(newline_seen)) break;
+  }
+  return done + pack_words<fixed, count_newlines>(in + done * stride, row_bytes, rows - done,
+                                                  out + done * n);
+}
+
 // One call of `pack` a row, which checks the row's characters for newlines as it packs them.
 template <pack_function pack>
 std::size_t pack_each(const char* in, std::size_t row_bytes, std::size_t rows, std::uint8_t* out) {
@@ -96,7 +127,7 @@ template <count_function count_newlines, pack_function pack>
 std::size_t pack_rows(const char* in, std::size_t row_bytes, std::size_t rows, std::uint8_t* out) {
   if (row_bytes >= word_row_bytes) return pack_each<pack>(in, row_bytes, rows, out);
   return with_row_width(row_bytes, [&](auto fixed) {
-    return pack_words<decltype(fixed)::value, count_newlines>(in, row_bytes, rows, out);
+    return pack_groups<decltype(fixed)::value, count_newlines>(in, row_bytes, rows, out);
   });
 }
 
