@@ -139,7 +139,7 @@ TEST_P(Kernels, NarrowRunsStopAtTheFirstLineOfAnotherShape) {
     }
     std::vector<std::size_t> broken_lines;
     for (std::size_t line = 0; line < rows; ++line) {
-      if (row_bytes <= 3 || line < 2 || line == 31 || line == 32 || line + 1 == rows) {
+      if (row_bytes <= 3 || line < 2 || line % 16 < 2 || line % 16 == 15 || line + 1 == rows) {
         broken_lines.push_back(line);
       }
     }
