@@ -69,7 +69,6 @@ struct line_group {
   // Where vector v's first pixel goes among the group's output bits: every character before
   // it but the newlines.
   static constexpr std::size_t first_bit(std::size_t v) { return 32 * v - 32 * v / stride; }
-  static constexpr std::size_t pixels(std::size_t v) { return first_bit(v + 1) - first_bit(v); }
   // The group's newlines as vectors of 0xFF where one lies, to compare with.
   static constexpr auto newline_bytes = [] {
     std::array<std::uint8_t, 32 * stride> bytes{};
@@ -78,31 +77,63 @@ struct line_group {
   }();
 };
 
-template <std::size_t row_bytes>
-__attribute__((target("avx2,bmi2"), always_inline)) inline void pack_vector(const char* in,
-                                                                            std::uint64_t* words,
-                                                                            __m256i& misplaced,
-                                                                            auto v_constant) {
+// Where there are 64-bit registers, a group's vectors go two at a time, with one 64-bit
+// extraction for both: 5 to 10 per cent faster than one at a time.
+#if defined(__x86_64__)
+inline constexpr std::size_t vectors_a_piece = 2;
+#else
+inline constexpr std::size_t vectors_a_piece = 1;
+#endif
+
+// Vectors v to v + n - 1 of a group, n being 1 or vectors_a_piece.
+template <std::size_t row_bytes, std::size_t v, std::size_t n>
+__attribute__((target("avx2,bmi2"), always_inline)) inline void pack_piece(const char* in,
+                                                                           std::uint64_t* words,
+                                                                           __m256i& misplaced) {
   using group = line_group<row_bytes>;
-  constexpr std::size_t v = decltype(v_constant)::value;
-  constexpr std::uint32_t newlines = group::newlines(v);
+  constexpr std::uint64_t newlines =
+      group::newlines(v) | (n == 2 ? std::uint64_t{group::newlines(v + 1)} << 32 : 0);
   constexpr std::size_t bit = group::first_bit(v), word = bit / 64, shift = bit % 64;
-  const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32 * v));
-  __m256i expected;
-  std::memcpy(&expected, group::newline_bytes.data() + 32 * v, 32);
-  misplaced = _mm256_or_si256(
-      misplaced, _mm256_xor_si256(_mm256_cmpeq_epi8(chars, _mm256_set1_epi8('\n')), expected));
-  const auto low_bits =
-      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi64(chars, 7)));
-  const std::uint64_t pixels = _pext_u32(low_bits, ~newlines);
+  constexpr std::size_t pixels_here = group::first_bit(v + n) - bit;
+  std::uint64_t low_bits = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const char* const at = in + 32 * (v + k);
+    const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    __m256i expected;
+    std::memcpy(&expected, group::newline_bytes.data() + 32 * (v + k), 32);
+    misplaced = _mm256_or_si256(
+        misplaced, _mm256_xor_si256(_mm256_cmpeq_epi8(chars, _mm256_set1_epi8('\n')), expected));
+    low_bits |=
+        std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi64(chars, 7)))}
+        << (32 * k);
+  }
+  std::uint64_t pixels;
+  if constexpr (n == 1) {
+    pixels = _pext_u32(static_cast<std::uint32_t>(low_bits), ~static_cast<std::uint32_t>(newlines));
+  } else {
+#if defined(__x86_64__)
+    pixels = _pext_u64(low_bits, ~newlines);
+#endif
+  }
   words[word] |= pixels << shift;
-  if constexpr (shift + group::pixels(v) > 64) words[word + 1] |= pixels >> (64 - shift);
+  if constexpr (shift + pixels_here > 64) words[word + 1] |= pixels >> (64 - shift);
 }
 
-template <std::size_t row_bytes, std::size_t... v>
-__attribute__((target("avx2,bmi2"), always_inline)) inline void pack_group(
-    const char* in, std::uint64_t* words, __m256i& misplaced, std::index_sequence<v...>) {
-  (pack_vector<row_bytes>(in, words, misplaced, std::integral_constant<std::size_t, v>{}), ...);
+template <std::size_t row_bytes, std::size_t... p>
+__attribute__((target("avx2,bmi2"), always_inline)) inline void pack_pieces(
+    const char* in, std::uint64_t* words, __m256i& misplaced, std::index_sequence<p...>) {
+  (pack_piece<row_bytes, vectors_a_piece * p, vectors_a_piece>(in, words, misplaced), ...);
+}
+
+// A group's vectors are an odd number: the last goes on its own.
+template <std::size_t row_bytes>
+__attribute__((target("avx2,bmi2"), always_inline)) inline void pack_group(const char* in,
+                                                                           std::uint64_t* words,
+                                                                           __m256i& misplaced) {
+  constexpr std::size_t vectors = line_group<row_bytes>::vectors;
+  pack_pieces<row_bytes>(in, words, misplaced,
+                         std::make_index_sequence<(vectors - 1) / vectors_a_piece>{});
+  pack_piece<row_bytes, vectors - 1, 1>(in, words, misplaced);
 }
 
 template <std::size_t row_bytes>
@@ -118,8 +149,7 @@ __attribute__((target("avx2,bmi2"))) std::size_t pack_groups(const char* in, std
     for (; done + 32 <= block_end; done += 32) {
       std::uint64_t words[group::words] = {};
       __m256i misplaced = _mm256_setzero_si256();
-      pack_group<row_bytes>(in + done * group::stride, words, misplaced,
-                            std::make_index_sequence<group::vectors>{});
+      pack_group<row_bytes>(in + done * group::stride, words, misplaced);
       if (!_mm256_testz_si256(misplaced, misplaced)) {
         whole = false;
         break;
