@@ -24,8 +24,8 @@ which is what a goal is judged on, and their interquartile range. The slow peers
 netpbm) are far from their goals and are run RUNS times (default 10), every command once a
 round; the goals against cat are close, and take PAIRS pairs each (default 31) for the wide
 picture and NARROW_RUNS (default 41) for the narrow ones. The pipelines (bitmap2txt | cat,
-cat | txt2bitmap, bitmap2txt | txt2bitmap) are set beside cat | cat by their median wall
-time, since there the pipes, not the processor, set the pace. About ten minutes in all.
+cat | txt2bitmap, bitmap2txt | txt2bitmap) are set beside cat | cat by wall time, in PAIRS
+pairs each, since there the pipes, not the processor, set the pace. About ten minutes.
 Needs hyperfine, netpbm, coreutils' basenc and GNU time (/usr/bin/time)."""
 import argparse
 import json
@@ -36,6 +36,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 ROWS, ROW_BYTES, SMALL_ROWS = 8192, 8192, 1024
 WIDE_ROWS, WIDE_BYTES = 64, 65535
@@ -120,8 +121,14 @@ def median_and_quartiles(samples):
     return median, low, high
 
 
-def paired_ratios(cells, rounds, rng):
-    """CPU time of each cell's command against its peer's, {label: (ours, peer)}: each round
+def wall_seconds(command):
+    start = time.perf_counter()
+    subprocess.run(["/bin/sh", "-c", command], stdout=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - start
+
+
+def paired_ratios(cells, rounds, rng, measure=cpu_seconds):
+    """The time of each cell's command against its peer's, {label: (ours, peer)}: each round
     runs every cell's two commands one straight after the other, the cells and the two in a new
     random order each round, and takes their ratio; gives {label: [ratio of each round]}."""
     ratios = {label: [] for label in cells}
@@ -131,12 +138,12 @@ def paired_ratios(cells, rounds, rng):
         for label in order:
             ours, peer = cells[label]
             if rng.random() < 0.5:
-                ours_cpu = cpu_seconds(ours)
-                peer_cpu = cpu_seconds(peer)
+                ours_time = measure(ours)
+                peer_time = measure(peer)
             else:
-                peer_cpu = cpu_seconds(peer)
-                ours_cpu = cpu_seconds(ours)
-            ratios[label].append(ours_cpu / peer_cpu)
+                peer_time = measure(peer)
+                ours_time = measure(ours)
+            ratios[label].append(ours_time / peer_time)
     return ratios
 
 
@@ -244,17 +251,21 @@ def main():
     def cell(name):
         return name.replace("|", "\\|")  # a bar inside a cell would end it
 
-    print("\n| pipeline | wall median (ms) | ratio to `cat \\| cat` | goal |")
-    print("|---|---:|---:|---:|")
-    base = wall["cat | cat (text picture)"]["median"]
-    for name in pipelines:
-        median = wall[name]["median"]
-        if name.startswith("cat | cat"):
-            print(f"| {cell(name)} | {1000 * median:.1f} | 1 | |")
-            continue
-        met &= median / base <= 0.8
-        print(f"| {cell(name)} | {1000 * median:.1f} | {median / base:.3f} |"
-              f" 0.8{'' if median / base <= 0.8 else ' (missed)'} |")
+    # Pipelines against cat | cat, in pairs of wall time.
+    cat_cat = pipelines["cat | cat (text picture)"]
+    piped = paired_ratios({name: (command, cat_cat) for name, command in pipelines.items()
+                           if command != cat_cat}, int(os.environ.get("PAIRS", "31")), rng,
+                          measure=wall_seconds)
+    print("\n| pipeline, wall time | median (ms) | ratio to `cat \\| cat`: median | "
+          "interquartile range | goal |")
+    print("|---|---:|---:|---:|---:|")
+    print(f"| {cell('cat | cat (text picture)')} | {1000 * wall['cat | cat (text picture)']['median']:.1f}"
+          " | 1 | | |")
+    for name, ratios in piped.items():
+        median, low, high = median_and_quartiles(ratios)
+        met &= median <= 0.8
+        print(f"| {cell(name)} | {1000 * wall[name]['median']:.1f} | {median:.3f} | "
+              f"{low:.3f}–{high:.3f} | 0.8{'' if median <= 0.8 else ' (missed)'} |")
 
     print("\n| peak resident memory (KiB) | bitmap2txt | txt2bitmap |")
     print("|---|---:|---:|")

@@ -121,7 +121,7 @@ __attribute__((target("avx2"))) std::size_t pack_lines(const char* in, std::size
 
 std::size_t pack_narrow_rows(const char* in, std::size_t row_bytes, std::size_t rows,
                              std::uint8_t* out) {
-  // Rows of fewer than four bytes are narrower than a vector: a word at a time.
+  // Rows of fewer than four bytes are narrower than a vector: the portable path.
   switch (row_bytes < 4 ? 0 : (row_bytes + 3) / 4) {
     case 1:
       return pack_lines<1>(in, row_bytes, rows, out);

@@ -15,8 +15,8 @@ namespace bitmaptext::avx2 {
 void expand(const std::uint8_t* in, std::size_t count, char* out);
 bool pack(const char* in, std::size_t count, std::uint8_t* out);
 std::size_t count_newlines(const char* in, std::size_t count);
-// Runs of narrow lines without a vector path of their own: a word at a time, or one call of
-// pack a row (pixels/narrow_words.hpp).
+// Runs of narrow lines: a line at a time in vectors for rows of 4 bytes and more, the portable
+// path for narrower ones (pixels/narrow_words.hpp).
 std::size_t pack_narrow_rows(const char* in, std::size_t row_bytes, std::size_t rows,
                              std::uint8_t* out);
 

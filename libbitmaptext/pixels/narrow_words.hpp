@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Runs of narrow lines packed without a vector path of their own, for the kernels that have
-// none: a kernel call costs more than the pixels of a narrow row, so rows of up to 15 bytes
-// are packed a word at a time, the loop unrolled for the narrowest, and checked in blocks by
-// one newline count; rows of 16 to 31 bytes take one call of the kernel's pack each.
+// Runs of narrow lines packed without a vector path of their own, in plain C++, for the
+// kernels that have none: a kernel call costs more than the pixels of a narrow row, so rows of
+// up to 15 bytes are packed 16 lines at a time by the portable pack's 16-byte block, and the
+// last lines and a group that holds a line of another shape a word at a time; rows of 16 to
+// 31 bytes take one call of the kernel's pack each.
 #pragma once
 
 #include <algorithm>
