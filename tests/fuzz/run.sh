@@ -32,7 +32,7 @@ for i in 0 1 2; do
   target=$(echo decode encode round_trip | cut -d' ' -f$((i + 1)))
   if wait "${pids[$i]}"; then
     runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$scratch/$target.log" | cut -d' ' -f2)
-    rate=$(grep -o 'stat::average_exec_per_sec: [0-9]*' "$scratch/$target.log" | cut -d' ' -f2)
+    rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$scratch/$target.log" | awk '{print $2}')
     echo "fuzz_$target: $runs runs in ${seconds}s ($rate a second), nothing found"
   else
     failed=1
