@@ -85,7 +85,8 @@ void expand_narrow_rows(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows));
 }
 
-void pack_narrow_rows(benchmark::State& state) {
+// Each implementation's path for narrow rows, called straight.
+void pack_narrow_rows(benchmark::State& state, const pixel_kernels* k) {
   const auto narrow = static_cast<std::size_t>(state.range(0));
   const std::size_t rows = 65536 / narrow;
   const auto bytes = random_bytes(rows * narrow);
@@ -93,13 +94,14 @@ void pack_narrow_rows(benchmark::State& state) {
   expand_rows(bytes.data(), narrow, rows, text.data());
   std::vector<std::uint8_t> packed(bytes.size());
   for (auto _ : state) {
-    if (pack_rows(text.data(), narrow, rows, packed.data()) != rows) {
+    if (k->pack_narrow_rows(text.data(), narrow, rows, packed.data()) != rows) {
       return state.SkipWithError("lines not whole");
     }
     benchmark::DoNotOptimize(packed.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows));
+  state.SetLabel(k->name);
 }
 
 void header_scan(benchmark::State& state) {
@@ -158,7 +160,6 @@ void encode_text_picture(benchmark::State& state) {
 
 BENCHMARK(line_buffer_store_short);
 BENCHMARK(expand_narrow_rows)->Arg(1)->Arg(2)->Arg(4)->Arg(16)->Arg(31);
-BENCHMARK(pack_narrow_rows)->Arg(1)->Arg(2)->Arg(4)->Arg(16)->Arg(31);
 BENCHMARK(header_scan);
 BENCHMARK(decode_stream);
 BENCHMARK(encode_text_picture);
@@ -171,6 +172,17 @@ int main(int argc, char** argv) {
     if (!kernels->supported()) continue;
     benchmark::RegisterBenchmark((std::string("expand/") + kernels->name).c_str(), expand, kernels);
     benchmark::RegisterBenchmark((std::string("pack/") + kernels->name).c_str(), pack, kernels);
+    benchmark::RegisterBenchmark((std::string("pack_narrow_rows/") + kernels->name).c_str(),
+                                 pack_narrow_rows, kernels)
+        ->Arg(1)
+        ->Arg(2)
+        ->Arg(3)
+        ->Arg(4)
+        ->Arg(8)
+        ->Arg(15)
+        ->Arg(16)
+        ->Arg(17)
+        ->Arg(31);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

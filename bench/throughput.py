@@ -14,20 +14,29 @@ pnmtoplainpnm, and one with 65535 bytes a row for peak memory. Then the narrow r
 format is made for, 1, 2, 4, 16 and 31 bytes: a text of about 90 MB of each width (more
 rows than a header's 65535: the row count acts with its whole value), and a 65535-row
 picture of each, timed as whole runs, each beside cat of the same text, and a 20-byte
-picture for the start-up. Every command reads
-a file and writes to /dev/null. hyperfine gives the wall-clock table; the ratios are of median
-CPU time (user + system), from runs of all commands interleaved; GNU time gives peak memory.
-The pipelines (bitmap2txt | cat, cat | txt2bitmap, bitmap2txt | txt2bitmap) are set beside
-cat | cat by their median wall time, since there the pipes, not the processor, set the pace.
+picture for the start-up. Every command reads a file and writes to /dev/null.
+
+hyperfine gives the wall-clock table; GNU time gives peak memory. The ratios are of CPU time
+(user + system), taken within pairs: a command and its peer run one straight after the other,
+in either order, and each round of pairs runs in a new random order, so that the machine's
+drift between rounds cancels out of every ratio. Each cell gives the median of its ratios,
+which is what a goal is judged on, and their interquartile range. The slow peers (basenc,
+netpbm) are far from their goals and are run RUNS times (default 10), every command once a
+round; the goals against cat are close, and take PAIRS pairs each (default 31) for the wide
+picture and NARROW_RUNS (default 41) for the narrow ones. The pipelines (bitmap2txt | cat,
+cat | txt2bitmap, bitmap2txt | txt2bitmap) are set beside cat | cat by wall time, in PAIRS
+pairs each, since there the pipes, not the processor, set the pace. About ten minutes.
 Needs hyperfine, netpbm, coreutils' basenc and GNU time (/usr/bin/time)."""
 import argparse
 import json
 import os
+import random
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 ROWS, ROW_BYTES, SMALL_ROWS = 8192, 8192, 1024
 WIDE_ROWS, WIDE_BYTES = 64, 65535
@@ -42,7 +51,9 @@ def make_inputs(b2t, work):
     def path(name):
         return os.path.join(work, name)
 
-    if os.path.exists(path("ready")):
+    # The inputs are made once for a work folder; the name says which way they were made.
+    ready = path("ready-2")
+    if os.path.exists(ready):
         return path
     body = os.urandom(ROWS * ROW_BYTES)
     small_body = body[: SMALL_ROWS * ROW_BYTES]
@@ -60,14 +71,18 @@ def make_inputs(b2t, work):
     for name in ("big", "small", "wide"):
         sh(f"{b2t} < {path(name + '.bin')} > {path(name + '.txt')}")
     for width in NARROW_WIDTHS:
-        # The large text: a stream's body with a header line that holds the whole row count.
+        # The large text: a header line that holds the whole row count, then the rows' lines,
+        # shown by bitmap2txt a picture of at most 65535 rows at a time.
         rows = NARROW_TEXT // (8 * width + 1)
-        with open(path(f"narrow{width}.bin"), "wb") as f:
-            f.write(header(8 * width, rows % 65536, width) + os.urandom(rows * width))
         with open(path(f"narrow{width}.txt"), "wb") as f:
             f.write(b"%d %d %d 0 0 0 0 0\n" % (8 * width, rows, width))
-            f.flush()
-            sh(f"{b2t} < {path(f'narrow{width}.bin')} | tail -n +2 >> {path(f'narrow{width}.txt')}")
+            while rows > 0:
+                part = min(rows, 65535)
+                text = subprocess.run([b2t], input=header(8 * width, part, width) +
+                                      os.urandom(part * width), stdout=subprocess.PIPE,
+                                      check=True).stdout
+                f.write(text[text.index(b"\n") + 1:])
+                rows -= part
         with open(path(f"rows{width}.bin"), "wb") as f:
             f.write(header(8 * width, NARROW_ROWS, width) + os.urandom(NARROW_ROWS * width))
         sh(f"{b2t} < {path(f'rows{width}.bin')} > {path(f'rows{width}.txt')}")
@@ -76,7 +91,7 @@ def make_inputs(b2t, work):
     sh(f"{b2t} < {path('tiny.bin')} > {path('tiny.txt')}")
     sh(f"basenc --base2msbf -w0 < {path('big.bin')} > {path('big.base2')}")
     sh(f"pnmtoplainpnm < {path('big.pbm')} > {path('big.plain.pbm')}")
-    open(path("ready"), "w").close()
+    open(ready, "w").close()
     return path
 
 
@@ -97,6 +112,48 @@ def peak_kib(command):
         ["/usr/bin/time", "-f", "%M", "/bin/sh", "-c", "exec " + command + " > /dev/null"],
         check=True, stderr=subprocess.PIPE, text=True).stderr
     return int(out.strip().splitlines()[-1])
+
+
+def median_and_quartiles(samples):
+    if len(samples) < 2:
+        return samples[0], samples[0], samples[0]
+    low, median, high = statistics.quantiles(samples, n=4, method="inclusive")
+    return median, low, high
+
+
+def wall_seconds(command):
+    start = time.perf_counter()
+    subprocess.run(["/bin/sh", "-c", command], stdout=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - start
+
+
+def paired_ratios(cells, rounds, rng, measure=cpu_seconds):
+    """The time of each cell's command against its peer's, {label: (ours, peer)}: each round
+    runs every cell's two commands one straight after the other, the cells and the two in a new
+    random order each round, and takes their ratio; gives {label: [ratio of each round]}."""
+    ratios = {label: [] for label in cells}
+    for _ in range(rounds):
+        order = list(cells)
+        rng.shuffle(order)
+        for label in order:
+            ours, peer = cells[label]
+            if rng.random() < 0.5:
+                ours_time = measure(ours)
+                peer_time = measure(peer)
+            else:
+                peer_time = measure(peer)
+                ours_time = measure(ours)
+            ratios[label].append(ours_time / peer_time)
+    return ratios
+
+
+def report_ratio(label, ratios, goal, digits):
+    """A row of the ratio table; a goal is judged on the median."""
+    median, low, high = median_and_quartiles(ratios)
+    met = median <= goal
+    print(f"| {label} | {median:.{digits}f} | {low:.{digits}f}–{high:.{digits}f} | "
+          f"{goal}{'' if met else ' (missed)'} |")
+    return met
 
 
 def main():
@@ -142,57 +199,73 @@ def main():
                                                 for arg in ("-n", name, command)], check=True)
     wall = {r["command"]: r for r in json.load(open(report))["results"]}
 
+    # CPU time: every command once a round, in a new order each round; a ratio is taken
+    # within each round, so that the machine's drift from round to round cancels out.
+    rng = random.Random(1)
     cpu = {name: [] for name in commands}
     for _ in range(runs):
-        for name, command in commands.items():
-            cpu[name].append(cpu_seconds(command))
-    median_cpu = {name: statistics.median(samples) for name, samples in cpu.items()}
+        order = list(commands)
+        rng.shuffle(order)
+        for name in order:
+            cpu[name].append(cpu_seconds(commands[name]))
 
-    print("\n| command | wall median (ms) | CPU median (ms) |")
-    print("|---|---:|---:|")
+    print("\n| command | wall median (ms) | CPU median (ms) | CPU interquartile range (ms) |")
+    print("|---|---:|---:|---:|")
     for name in commands:
-        print(f"| {name} | {1000 * wall[name]['median']:.1f} | {1000 * median_cpu[name]:.1f} |")
+        _, low, high = median_and_quartiles(cpu[name])
+        print(f"| {name} | {1000 * wall[name]['median']:.1f} | "
+              f"{1000 * statistics.median(cpu[name]):.1f} | {1000 * low:.1f}–{1000 * high:.1f} |")
 
-    goals = [
+    # The slow peers are far from their goals: the rounds above give their ratios. The goals
+    # against cat are close: each is taken from pairs of its own, run side by side.
+    slow_goals = [
         ("bitmap2txt / basenc --base2msbf", "bitmap2txt", "basenc --base2msbf -w0", 0.10),
-        ("bitmap2txt / cat of its output", "bitmap2txt", "cat (text picture)", 0.8),
         ("bitmap2txt / pnmtoplainpnm", "bitmap2txt (1024 rows)", "pnmtoplainpnm (1024 rows)", 0.003),
         ("txt2bitmap / basenc -d --base2msbf", "txt2bitmap", "basenc -d --base2msbf", 0.10),
-        ("txt2bitmap / cat of its input", "txt2bitmap", "cat (text picture)", 1.5),
         ("txt2bitmap / pamtopnm", "txt2bitmap", "pamtopnm", 0.02),
     ]
+    cat_text = f"cat {path('big.txt')}"
+    cat_goals = {
+        "bitmap2txt / cat of its output": (commands["bitmap2txt"], cat_text, 0.8),
+        "txt2bitmap / cat of its input": (commands["txt2bitmap"], cat_text, 1.5),
+    }
     if args.portable:
-        goals += [
-            ("bitmap2txt, portable kernels / cat of its output", "bitmap2txt (portable kernels)",
-             "cat (text picture)", 0.8),
-            ("txt2bitmap, portable kernels / cat of its input", "txt2bitmap (portable kernels)",
-             "cat (text picture)", 1.5),
-        ]
+        cat_goals["bitmap2txt, portable kernels / cat of its output"] = (
+            commands["bitmap2txt (portable kernels)"], cat_text, 0.8)
+        cat_goals["txt2bitmap, portable kernels / cat of its input"] = (
+            commands["txt2bitmap (portable kernels)"], cat_text, 1.5)
+    pairs = paired_ratios({label: goal[:2] for label, goal in cat_goals.items()},
+                          int(os.environ.get("PAIRS", "31")), rng)
     met = True
-    print("\n| ratio of median CPU time | measured | goal |")
-    print("|---|---:|---:|")
-    for label, ours, peer, goal in goals:
-        ratio = median_cpu[ours] / median_cpu[peer]
-        met &= ratio <= goal
-        print(f"| {label} | {ratio:.4f} | {goal}{'' if ratio <= goal else ' (missed)'} |")
+    print("\n| ratio of CPU time | median | interquartile range | goal |")
+    print("|---|---:|---:|---:|")
+    for label, ours, peer, goal in slow_goals:
+        ratios = [a / b for a, b in zip(cpu[ours], cpu[peer])]
+        met &= report_ratio(label, ratios, goal, 4)
+    for label, (_, _, goal) in cat_goals.items():
+        met &= report_ratio(label, pairs[label], goal, 3)
     no_body = wall["txt2bitmap (no body, 2147483647 rows)"]["median"]
     met &= no_body < 1
-    print(f"| txt2bitmap on `0 2147483647 0 0 0 0 0 0`, wall (s) | {no_body:.4f} | < 1 |")
+    print(f"| txt2bitmap on `0 2147483647 0 0 0 0 0 0`, wall median (s) | {no_body:.4f} | | < 1 |")
 
     def cell(name):
         return name.replace("|", "\\|")  # a bar inside a cell would end it
 
-    print("\n| pipeline | wall median (ms) | ratio to `cat \\| cat` | goal |")
-    print("|---|---:|---:|---:|")
-    base = wall["cat | cat (text picture)"]["median"]
-    for name in pipelines:
-        median = wall[name]["median"]
-        if name.startswith("cat | cat"):
-            print(f"| {cell(name)} | {1000 * median:.1f} | 1 | |")
-            continue
-        met &= median / base <= 0.8
-        print(f"| {cell(name)} | {1000 * median:.1f} | {median / base:.3f} |"
-              f" 0.8{'' if median / base <= 0.8 else ' (missed)'} |")
+    # Pipelines against cat | cat, in pairs of wall time.
+    cat_cat = pipelines["cat | cat (text picture)"]
+    piped = paired_ratios({name: (command, cat_cat) for name, command in pipelines.items()
+                           if command != cat_cat}, int(os.environ.get("PAIRS", "31")), rng,
+                          measure=wall_seconds)
+    print("\n| pipeline, wall time | median (ms) | ratio to `cat \\| cat`: median | "
+          "interquartile range | goal |")
+    print("|---|---:|---:|---:|---:|")
+    print(f"| {cell('cat | cat (text picture)')} | {1000 * wall['cat | cat (text picture)']['median']:.1f}"
+          " | 1 | | |")
+    for name, ratios in piped.items():
+        median, low, high = median_and_quartiles(ratios)
+        met &= median <= 0.8
+        print(f"| {cell(name)} | {1000 * wall[name]['median']:.1f} | {median:.3f} | "
+              f"{low:.3f}–{high:.3f} | 0.8{'' if median <= 0.8 else ' (missed)'} |")
 
     print("\n| peak resident memory (KiB) | bitmap2txt | txt2bitmap |")
     print("|---|---:|---:|")
@@ -203,51 +276,50 @@ def main():
         met &= max(kib) <= 4096
         print(f"| {label} | {kib[0]} | {kib[1]} |")
     met &= narrow_rows(path, (("", b2t, t2b),) + ((("portable kernels", *args.portable),)
-                                                  if args.portable else ()))
+                                                  if args.portable else ()), rng)
     print("\nevery goal met" if met else "\nsome goal missed")
 
 
-def narrow_rows(path, builds):
-    """CPU time of narrow pictures against cat of the same text, all commands interleaved."""
-    runs = int(os.environ.get("NARROW_RUNS", "30"))
-    commands = {"cat tiny": f"cat {path('tiny.txt')}"}
+def narrow_rows(path, builds, rng):
+    """CPU time of narrow pictures against cat of the same text, each in pairs of its own."""
+    cells = {}
     for label, b2t, t2b in builds:
         b2t, t2b = os.path.abspath(b2t), os.path.abspath(t2b)
-        commands[f"bitmap2txt tiny{label}"] = f"{b2t} < {path('tiny.bin')}"
+        cells[f"bitmap2txt tiny{label}"] = (f"{b2t} < {path('tiny.bin')}", f"cat {path('tiny.txt')}")
         for width in NARROW_WIDTHS:
-            commands[f"cat large {width}"] = f"cat {path(f'narrow{width}.txt')}"
-            commands[f"cat rows {width}"] = f"cat {path(f'rows{width}.txt')}"
-            commands[f"txt2bitmap large {width}{label}"] = f"{t2b} < {path(f'narrow{width}.txt')}"
-            commands[f"bitmap2txt rows {width}{label}"] = f"{b2t} < {path(f'rows{width}.bin')}"
-            commands[f"txt2bitmap rows {width}{label}"] = f"{t2b} < {path(f'rows{width}.txt')}"
-    cpu = {name: [] for name in commands}
-    for _ in range(runs):
-        for name, command in commands.items():
-            cpu[name].append(cpu_seconds(command + " > /dev/null"))
-    median = {name: statistics.median(samples) for name, samples in cpu.items()}
+            large, rows = path(f"narrow{width}.txt"), path(f"rows{width}.txt")
+            cells[f"txt2bitmap large {width}{label}"] = (f"{t2b} < {large}", f"cat {large}")
+            cells[f"bitmap2txt rows {width}{label}"] = (f"{b2t} < {path(f'rows{width}.bin')}",
+                                                        f"cat {rows}")
+            cells[f"txt2bitmap rows {width}{label}"] = (f"{t2b} < {rows}", f"cat {rows}")
+    ratios = paired_ratios(cells, int(os.environ.get("NARROW_RUNS", "41")), rng)
+
+    def shown(name):
+        median, low, high = median_and_quartiles(ratios[name])
+        return median, f"{median:.2f} ({low:.2f}–{high:.2f})"
 
     met = True
-    print("\n| ratio of median CPU time to cat of the same text | " +
+    print("\n| CPU time against cat of the same text: median (interquartile range) | " +
           " | ".join(f"{w} B" for w in NARROW_WIDTHS) + " | goal |")
     print("|---|" + "---:|" * (len(NARROW_WIDTHS) + 1))
     for label, _, _ in builds:
         suffix = f", {label}" if label else ""
-        for title, what, peer, goal in (
-                (f"txt2bitmap, ~90 MB of text{suffix}", "txt2bitmap large", "cat large", 2.0),
-                (f"bitmap2txt, 65535 rows, whole run{suffix}", "bitmap2txt rows", "cat rows", 1.0),
-                (f"txt2bitmap, 65535 rows, whole run{suffix}", "txt2bitmap rows", "cat rows", 1.3)):
-            ratios = [median[f"{what} {w}{label}"] / median[f"{peer} {w}"] for w in NARROW_WIDTHS]
+        for title, what, goal in (
+                (f"txt2bitmap, ~90 MB of text{suffix}", "txt2bitmap large", 1.4),
+                (f"bitmap2txt, 65535 rows, whole run{suffix}", "bitmap2txt rows", 1.0),
+                (f"txt2bitmap, 65535 rows, whole run{suffix}", "txt2bitmap rows", 1.3)):
+            cells_shown = [shown(f"{what} {w}{label}") for w in NARROW_WIDTHS]
             # The portable kernels are measured, not held to the goals.
-            missed = not label and max(ratios) > goal
+            missed = not label and max(median for median, _ in cells_shown) > goal
             met &= not missed
-            print(f"| {title} | " + " | ".join(f"{r:.2f}" for r in ratios) +
+            print(f"| {title} | " + " | ".join(text for _, text in cells_shown) +
                   f" | {goal}{' (missed)' if missed else ''} |")
     for label, _, _ in builds:
-        ratio = median[f"bitmap2txt tiny{label}"] / median["cat tiny"]
-        missed = not label and ratio > 0.9
+        median, text = shown(f"bitmap2txt tiny{label}")
+        missed = not label and median > 0.9
         met &= not missed
         print(f"| bitmap2txt, a 20-byte picture (start-up){', ' + label if label else ''} | "
-              f"{ratio:.2f} | | | | | 0.9{' (missed)' if missed else ''} |")
+              f"{text} | | | | | 0.9{' (missed)' if missed else ''} |")
     return met
 
 

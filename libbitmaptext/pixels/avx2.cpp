@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // 32 characters to a vector. Compiled for every x86 processor, 32 or 64 bits. The list of
-// kernels asks avx2_supported() once, before main, and calls these only where it said yes;
+// kernels asks avx2::supported() once, before main, and calls these only where it said yes;
 // tests ask it before they run them. The portable kernels take runs too short for a vector.
+#include "pixels/avx2.hpp"
+
 #include "format/pixel_chars.hpp"
 #include "pixels/built_in.hpp"
+#include "pixels/narrow_words.hpp"
 
 #if BITMAPTEXT_AVX2_KERNELS
 
@@ -13,6 +16,7 @@
 #include <cstring>
 
 namespace bitmaptext {
+namespace avx2 {
 namespace {
 
 // Eight bytes to their 64 characters. Lane 0 shows bytes 0 and 1, lane 1 bytes 2 and 3;
@@ -51,20 +55,20 @@ __attribute__((target("avx2"))) inline void pack_four(const char* in, std::uint8
   std::memcpy(out, &bits, 4);
 }
 
+}  // namespace
+
 // A run's last bytes that do not fill a vector are done again with the vector that ends where
 // the run ends, part of it a second time: rows of a few dozen bytes, which the text format
 // is made for, then need no portable kernel for their tails.
 
-__attribute__((target("avx2"))) void avx2_expand(const std::uint8_t* in, std::size_t count,
-                                                 char* out) {
+__attribute__((target("avx2"))) void expand(const std::uint8_t* in, std::size_t count, char* out) {
   if (count < 8) return portable_pixel_kernels.expand(in, count, out);
   std::size_t i = 0;
   for (; i + 8 <= count; i += 8) expand_eight(in + i, out + 8 * i);
   if (i < count) expand_eight(in + count - 8, out + 8 * (count - 8));
 }
 
-__attribute__((target("avx2"))) bool avx2_pack(const char* in, std::size_t count,
-                                               std::uint8_t* out) {
+__attribute__((target("avx2"))) bool pack(const char* in, std::size_t count, std::uint8_t* out) {
   if (count < 4) return portable_pixel_kernels.pack(in, count, out);
   __m256i newline_seen = _mm256_setzero_si256();
   std::size_t i = 0;
@@ -73,7 +77,7 @@ __attribute__((target("avx2"))) bool avx2_pack(const char* in, std::size_t count
   return _mm256_testz_si256(newline_seen, newline_seen);
 }
 
-__attribute__((target("avx2"))) std::size_t avx2_count_newlines(const char* in, std::size_t count) {
+__attribute__((target("avx2"))) std::size_t count_newlines(const char* in, std::size_t count) {
   const __m256i newline = _mm256_set1_epi8('\n');
   std::size_t total = 0, i = 0;
   while (count - i >= 32) {
@@ -93,7 +97,56 @@ __attribute__((target("avx2"))) std::size_t avx2_count_newlines(const char* in, 
   return total + portable_pixel_kernels.count_newlines(in + i, count - i);
 }
 
-bool avx2_supported() {
+namespace {
+
+// Lines of 4 to 31 bytes' characters, each packed in `vectors` vectors without a call: the
+// last vector ends where the row's characters end, over part of the one before where the
+// width is no multiple of 32.
+template <std::size_t vectors>
+__attribute__((target("avx2"))) std::size_t pack_lines(const char* in, std::size_t row_bytes,
+                                                       std::size_t rows, std::uint8_t* out) {
+  const std::size_t width = 8 * row_bytes, last = width - 32;
+  for (std::size_t row = 0; row < rows; ++row) {
+    __m256i newline_seen = _mm256_setzero_si256();
+    for (std::size_t v = 0; v + 1 < vectors; ++v) pack_four(in + 32 * v, out + 4 * v, newline_seen);
+    pack_four(in + last, out + row_bytes - 4, newline_seen);
+    if (!_mm256_testz_si256(newline_seen, newline_seen) || in[width] != '\n') return row;
+    in += width + 1;
+    out += row_bytes;
+  }
+  return rows;
+}
+
+}  // namespace
+
+std::size_t pack_narrow_rows(const char* in, std::size_t row_bytes, std::size_t rows,
+                             std::uint8_t* out) {
+  // Rows of fewer than four bytes are narrower than a vector: the portable path.
+  switch (row_bytes < 4 ? 0 : (row_bytes + 3) / 4) {
+    case 1:
+      return pack_lines<1>(in, row_bytes, rows, out);
+    case 2:
+      return pack_lines<2>(in, row_bytes, rows, out);
+    case 3:
+      return pack_lines<3>(in, row_bytes, rows, out);
+    case 4:
+      return pack_lines<4>(in, row_bytes, rows, out);
+    case 5:
+      return pack_lines<5>(in, row_bytes, rows, out);
+    case 6:
+      return pack_lines<6>(in, row_bytes, rows, out);
+    case 7:
+      return pack_lines<7>(in, row_bytes, rows, out);
+    case 8:
+      return pack_lines<8>(in, row_bytes, rows, out);
+    default:
+      return narrow::pack_rows<count_newlines, pack>(in, row_bytes, rows, out);
+  }
+}
+
+namespace {
+
+bool supported() {
   // The compiler's processor data is filled in by a constructor of its runtime; a test's
   // static initialiser may ask before that has run, and a second call is harmless.
   __builtin_cpu_init();
@@ -101,9 +154,10 @@ bool avx2_supported() {
 }
 
 }  // namespace
+}  // namespace avx2
 
-const pixel_kernels avx2_pixel_kernels{"avx2", avx2_supported, avx2_expand, avx2_pack,
-                                       avx2_count_newlines};
+const pixel_kernels avx2_pixel_kernels{"avx2",     avx2::supported,      avx2::expand,
+                                       avx2::pack, avx2::count_newlines, avx2::pack_narrow_rows};
 
 }  // namespace bitmaptext
 

@@ -12,6 +12,13 @@
 #define BITMAPTEXT_AVX2_KERNELS 0
 #endif
 
+// The AVX2 kernels with BMI2's bit extraction for the narrowest rows, where it is fast.
+#if BITMAPTEXT_AVX2_KERNELS
+#define BITMAPTEXT_AVX2_BMI2_KERNELS 1
+#else
+#define BITMAPTEXT_AVX2_BMI2_KERNELS 0
+#endif
+
 #if !defined(BITMAPTEXT_NO_SIMD) && defined(__aarch64__)
 #define BITMAPTEXT_NEON_KERNELS 1
 #else
@@ -24,6 +31,9 @@ namespace bitmaptext {
 const pixel_kernels& active_kernels();
 
 extern const pixel_kernels portable_pixel_kernels;
+#if BITMAPTEXT_AVX2_BMI2_KERNELS
+extern const pixel_kernels avx2_bmi2_pixel_kernels;
+#endif
 #if BITMAPTEXT_AVX2_KERNELS
 extern const pixel_kernels avx2_pixel_kernels;
 #endif

@@ -7,8 +7,12 @@
 
 namespace bitmaptext {
 
-// The implementations of expand_bytes, pack_bytes and the newline count that pack_rows
-// checks lines with, so that tests, benchmarks and fuzz targets can compare them.
+// Rows narrower than this many bytes are packed by an implementation's own path for runs of
+// narrow lines; wider ones a row at a time by its pack.
+inline constexpr std::size_t narrow_row_limit = 32;
+
+// The implementations of expand_bytes, pack_bytes, the newline count and pack_rows' path for
+// narrow rows, so that tests, benchmarks and fuzz targets can compare them.
 struct pixel_kernels {
   const char* name;
   // Whether this processor has what the kernels need.
@@ -16,6 +20,9 @@ struct pixel_kernels {
   void (*expand)(const std::uint8_t* in, std::size_t count, char* out);
   bool (*pack)(const char* in, std::size_t count, std::uint8_t* out);
   std::size_t (*count_newlines)(const char* in, std::size_t count);
+  // pack_rows (pixels.hpp) for rows of 1 to narrow_row_limit - 1 bytes.
+  std::size_t (*pack_narrow_rows)(const char* in, std::size_t row_bytes, std::size_t rows,
+                                  std::uint8_t* out);
 };
 
 }  // namespace bitmaptext

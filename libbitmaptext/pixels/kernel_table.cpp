@@ -9,6 +9,9 @@ namespace bitmaptext {
 namespace {
 
 constexpr std::array kernel_list = {
+#if BITMAPTEXT_AVX2_BMI2_KERNELS
+    &avx2_bmi2_pixel_kernels,
+#endif
 #if BITMAPTEXT_AVX2_KERNELS
     &avx2_pixel_kernels,
 #endif

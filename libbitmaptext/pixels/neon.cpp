@@ -4,6 +4,7 @@
 // of them a second time; the portable kernels take runs too short for them.
 #include "format/pixel_chars.hpp"
 #include "pixels/built_in.hpp"
+#include "pixels/narrow_words.hpp"
 
 #if BITMAPTEXT_NEON_KERNELS
 
@@ -89,8 +90,9 @@ bool neon_supported() {
 
 }  // namespace
 
-const pixel_kernels neon_pixel_kernels{"neon", neon_supported, neon_expand, neon_pack,
-                                       neon_count_newlines};
+const pixel_kernels neon_pixel_kernels{
+    "neon",    neon_supported,      neon_expand,
+    neon_pack, neon_count_newlines, narrow::pack_rows<neon_count_newlines, neon_pack>};
 
 }  // namespace bitmaptext
 

@@ -31,7 +31,9 @@ failed=0
 for i in 0 1 2 3; do
   target=$(echo decode encode round_trip files | cut -d' ' -f$((i + 1)))
   if wait "${pids[$i]}"; then
-    echo "fuzz_$target: $(grep -o 'stat::number_of_executed_units: [0-9]*' "$scratch/$target.log" | cut -d' ' -f2) runs in ${seconds}s, nothing found"
+    runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$scratch/$target.log" | cut -d' ' -f2)
+    rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$scratch/$target.log" | awk '{print $2}')
+    echo "fuzz_$target: $runs runs in ${seconds}s ($rate a second), nothing found"
   else
     failed=1
     echo "fuzz_$target FAILED:"

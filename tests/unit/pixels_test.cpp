@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernel_names.hpp"
+#include "pixels/cpu_family.hpp"
 #include "reference.hpp"
 
 namespace bitmaptext {
@@ -124,8 +125,73 @@ TEST_P(Kernels, RowsMatchTheOneByteRules) {
   }
 }
 
+// The narrow paths check a run's newlines in pieces (a vector, a group of lines, a block):
+// a line of another shape is found wherever it lies among them, and the lines before it are
+// packed. Every place in the lines where a piece can begin or end, for the narrowest widths
+// every place there is.
+TEST_P(Kernels, NarrowRunsStopAtTheFirstLineOfAnotherShape) {
+  std::mt19937 random(13);
+  for (const std::size_t row_bytes : {1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 31}) {
+    const std::size_t rows = 70, stride = 8 * row_bytes + 1;
+    std::string text(rows * stride, '\n');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (i % stride != stride - 1) text[i] = "#.10*\r"[random() % 6];
+    }
+    std::vector<std::size_t> broken_lines;
+    for (std::size_t line = 0; line < rows; ++line) {
+      if (row_bytes <= 3 || line < 2 || line % 16 < 2 || line % 16 == 15 || line + 1 == rows) {
+        broken_lines.push_back(line);
+      }
+    }
+    for (const std::size_t line : broken_lines) {
+      for (std::size_t at = line * stride; at < (line + 1) * stride; ++at) {
+        std::string other_shape = text;
+        // A newline early makes the line short; one replaced makes it run into the next.
+        other_shape[at] = at % stride == stride - 1 ? '#' : '\n';
+        std::vector<std::uint8_t> packed(rows * row_bytes + 1, 0xAA);
+        ASSERT_EQ(pack_rows(other_shape.data(), row_bytes, rows, packed.data()), line)
+            << row_bytes << " bytes, character " << at;
+        for (std::size_t i = 0; i < line * row_bytes; ++i) {
+          ASSERT_EQ(packed[i],
+                    pack_byte(text.data() + i / row_bytes * stride + 8 * (i % row_bytes)))
+              << row_bytes << " bytes, character " << at << ", byte " << i;
+        }
+        ASSERT_EQ(packed.back(), 0xAA) << "wrote past its output";
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryImplementation, Kernels, ::testing::ValuesIn(all_kernels()),
                          [](const auto& param) { return std::string(param.param->name); });
+
+// Which processors get the pext path: those that run pext in a few cycles, never the AMD
+// families that run it as slow microcode.
+TEST(Kernels, PextOnlyWhereItIsFast) {
+  struct processor {
+    const char* vendor;
+    std::uint32_t signature;  // CPUID leaf 1, EAX
+    unsigned family;
+    bool fast;
+  };
+  const processor processors[] = {
+      {"GenuineIntel", 0x000306C3, 0x06, true},   // Haswell
+      {"GenuineIntel", 0x000806C1, 0x06, true},   // Tiger Lake
+      {"AuthenticAMD", 0x00660F01, 0x15, false},  // Excavator
+      {"AuthenticAMD", 0x00800F11, 0x17, false},  // Zen 1
+      {"AuthenticAMD", 0x00830F10, 0x17, false},  // Zen 2
+      {"HygonGenuine", 0x00900F01, 0x18, false},  // Dhyana, a Zen 1
+      {"AuthenticAMD", 0x00A00F11, 0x19, true},   // Zen 3
+      {"AuthenticAMD", 0x00A60F12, 0x19, true},   // Zen 4
+      {"AuthenticAMD", 0x00B40F40, 0x1A, true},   // Zen 5
+      {"CentaurHauls", 0x000006FE, 0x06, false},
+  };
+  for (const processor& p : processors) {
+    EXPECT_EQ(cpu_family(p.signature), p.family) << p.vendor << std::hex << " " << p.signature;
+    EXPECT_EQ(pext_is_fast(p.vendor, cpu_family(p.signature)), p.fast)
+        << p.vendor << std::hex << " " << p.signature;
+  }
+}
 
 TEST(Kernels, PortableOnesAreLastAndRunEverywhere) {
   ASSERT_FALSE(all_kernels().empty());
