@@ -18,7 +18,6 @@
 namespace bitmaptext {
 namespace {
 
-constexpr std::int64_t max_row_bytes = 65535;
 // The header line is stored in the line buffer too, before its row width is known, so
 // enough of it is kept for the widest row there is, and one more to tell a longer line.
 constexpr std::size_t header_limit = 8 * max_row_bytes + 1;
@@ -32,7 +31,7 @@ failure header_failure(header_scanner::outcome outcome, const header_scanner& sc
   if (outcome == outcome_t::too_few_numbers) return {kind::too_few_numbers, 0, found};
   const auto& values = scan.values();
   if (values[1] < 0) return {kind::negative_row_count, 0, values[1]};
-  if (values[2] < 0 || values[2] > max_row_bytes)
+  if (values[2] < 0 || values[2] > static_cast<std::int64_t>(max_row_bytes))
     return {kind::row_bytes_out_of_range, 0, values[2]};
   return {};
 }

@@ -11,6 +11,9 @@
 
 namespace bitmaptext {
 
+// The widest row a header line may announce, in bytes.
+inline constexpr std::size_t max_row_bytes = 65535;
+
 // The header line, scanned; its start is kept for the line buffer, which it fills first.
 struct header_line {
   header_scanner scan;

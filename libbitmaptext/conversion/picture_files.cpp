@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "conversion/buffer_sizes.hpp"
 #include "conversion/encode_steps.hpp"
 #include "conversion/row_writer.hpp"
 #include "format/bitmap_header.hpp"
@@ -80,6 +81,14 @@ packed_pictures check_lines(const char* text, std::size_t size, std::vector<head
 }
 
 }  // namespace
+
+std::size_t show_output_size(std::size_t asked) {
+  return std::max<std::size_t>(asked ? asked : decode_write_size, 256);
+}
+
+std::size_t pack_output_size(std::size_t asked) {
+  return std::max<std::size_t>(asked ? asked : encode_write_size, max_row_bytes);
+}
 
 shown_pictures show_pictures(const std::uint8_t* file, std::size_t size, output_stream& out) {
   std::size_t at = 0;

@@ -26,6 +26,11 @@ struct shown_pictures {
   picture_end end;
 };
 
+// The output buffer each direction writes through, for a size asked (0: the conversions'
+// own): a header line or a line of hex must fit, and, to pack, a row of the widest picture.
+std::size_t show_output_size(std::size_t asked);
+std::size_t pack_output_size(std::size_t asked);
+
 // Shows every complete picture at the start of `file`, each exactly as the decoder shows it
 // alone, and says where they end. An empty file is no pictures, and whole.
 shown_pictures show_pictures(const std::uint8_t* file, std::size_t size, output_stream& out);

@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/buffer_sizes.hpp"
 #include "conversion/picture_files.hpp"
 #include "frame/report.hpp"
 
@@ -103,8 +102,7 @@ int convert(const command& what, const std::vector<char>& input, int out_fd,
   int status = converted;
   failure failed;
   if (what.pack) {
-    output_stream out(out_fd, std::max<std::size_t>(asked ? asked : encode_write_size, 65535),
-                      options.conversion.write_call);
+    output_stream out(out_fd, pack_output_size(asked), options.conversion.write_call);
     const packed_pictures packed = pack_pictures(input.data(), input.size(), out);
     if (packed.failed.what != failure::kind::cannot_write && packed.failed) {
       problem = why_refused(packed);
@@ -112,8 +110,7 @@ int convert(const command& what, const std::vector<char>& input, int out_fd,
     }
     failed = out.flush() ? packed.failed : failure::write(out.error());
   } else {
-    output_stream out(out_fd, std::max<std::size_t>(asked ? asked : decode_write_size, 256),
-                      options.conversion.write_call);
+    output_stream out(out_fd, show_output_size(asked), options.conversion.write_call);
     const auto* file = reinterpret_cast<const std::uint8_t*>(input.data());
     const shown_pictures shown = show_pictures(file, input.size(), out);
     if (!shown.whole) {

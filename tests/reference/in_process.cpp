@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "conversion/buffer_sizes.hpp"
 #include "conversion/picture_files.hpp"
 #include "frame/program.hpp"
 #include "memory_file.hpp"
@@ -48,30 +47,35 @@ run_outcome encode_in_process(std::string_view text, const bitmaptext::io_option
   return run(bitmaptext::encode_text, text, options);
 }
 
-run_outcome show_pictures_in_process(std::string_view file, const bitmaptext::io_options& options) {
+namespace {
+
+// A whole-file conversion into a memory file, through the output buffer it writes through.
+template <class Conversion>
+run_outcome run_whole_file(std::size_t buffer, const bitmaptext::io_options& options,
+                           Conversion conversion) {
   memory_file out("");
-  bitmaptext::output_stream stream(
-      out.fd(),
-      std::max<std::size_t>(options.write ? options.write : bitmaptext::decode_write_size, 256),
-      options.write_call);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
-  const bool whole = bitmaptext::show_pictures(bytes, file.size(), stream).whole;
+  bitmaptext::output_stream stream(out.fd(), buffer, options.write_call);
+  const bool converted = conversion(stream);
   const bool written = stream.flush();
-  return {{out.contents(), whole && written},
+  return {{out.contents(), converted && written},
           written ? "" : bitmaptext::describe(bitmaptext::failure::write(stream.error()))};
 }
 
+}  // namespace
+
+run_outcome show_pictures_in_process(std::string_view file, const bitmaptext::io_options& options) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
+  return run_whole_file(bitmaptext::show_output_size(options.write), options,
+                        [&](bitmaptext::output_stream& out) {
+                          return bitmaptext::show_pictures(bytes, file.size(), out).whole;
+                        });
+}
+
 run_outcome pack_pictures_in_process(std::string_view text, const bitmaptext::io_options& options) {
-  memory_file out("");
-  bitmaptext::output_stream stream(
-      out.fd(),
-      std::max<std::size_t>(options.write ? options.write : bitmaptext::encode_write_size, 65535),
-      options.write_call);
-  const bitmaptext::packed_pictures packed =
-      bitmaptext::pack_pictures(text.data(), text.size(), stream);
-  const bool written = stream.flush();
-  return {{out.contents(), !packed.failed && written},
-          written ? "" : bitmaptext::describe(bitmaptext::failure::write(stream.error()))};
+  return run_whole_file(bitmaptext::pack_output_size(options.write), options,
+                        [&](bitmaptext::output_stream& out) {
+                          return !bitmaptext::pack_pictures(text.data(), text.size(), out).failed;
+                        });
 }
 
 bitmaptext::io_options failing_output(bitmaptext::io_options options, std::size_t after,
