@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "conversion/picture_files.hpp"
+#include "frame/c_source_verbs.hpp"
 #include "frame/report.hpp"
 
 namespace bitmaptext {
@@ -21,27 +22,33 @@ namespace {
 constexpr int converted = 0, not_pictures = 1, trouble = 2;
 
 constexpr const char* usage =
-    "usage: bitmaptext show [--rest=hex] [FILE], or bitmaptext pack [FILE]";
+    "usage: bitmaptext show [--rest=hex] [FILE], bitmaptext pack [FILE], "
+    "bitmaptext carray [--layout=NAME] [--name=IDENT] [FILE], "
+    "or bitmaptext uncarray [--layout=NAME] [FILE]";
 
 struct command {
   bool pack = false;
   bool rest_as_hex = false;
   const char* file = nullptr;  // null for standard input
+  c_source_command c_source;   // carray and uncarray
 };
 
 // False for arguments that make no command.
 bool parse(int argc, const char* const* argv, command& what) {
   if (argc < 2) return false;
   const std::string_view verb = argv[1];
-  if (verb != "show" && verb != "pack") return false;
+  what.c_source.what = c_source_verb(verb);
+  const bool c_source = what.c_source.what != c_source_command::verb::none;
+  if (verb != "show" && verb != "pack" && !c_source) return false;
   what.pack = verb == "pack";
   bool options = true, named = false;
   for (int i = 2; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (options && argument == "--") {
       options = false;
-    } else if (options && !what.pack && argument == "--rest=hex") {
+    } else if (options && !what.pack && !c_source && argument == "--rest=hex") {
       what.rest_as_hex = true;
+    } else if (options && c_source && take_c_source_option(argument, what.c_source)) {
     } else if ((options && argument.size() > 1 && argument[0] == '-') || named) {
       return false;  // an option unknown here, or a second file
     } else {
@@ -75,6 +82,8 @@ std::string number(std::uint64_t n) {
   return std::to_string(n);
 }
 
+}  // namespace
+
 std::string where_pictures_end(const picture_end& end) {
   std::string why =
       "not a picture from byte " + number(end.offset) + ": picture " + number(end.picture);
@@ -84,6 +93,8 @@ std::string where_pictures_end(const picture_end& end) {
   return why + " announces " + number(end.announced) + " bytes, " + number(end.remaining) +
          " remain";
 }
+
+namespace {
 
 std::string why_refused(const packed_pictures& refused) {
   std::string why = "line " + number(refused.line) + ": " + describe(refused.failed);
@@ -158,6 +169,11 @@ int run_file_converter(int argc, const char* const* argv, int in_fd, int out_fd,
       report((name + ": " + std::strerror(errno)).c_str());
       return trouble;
     }
+  }
+  if (what.c_source.what != c_source_command::verb::none) {
+    const int status = run_c_source(what.c_source, what.file, name, fd, out_fd, options);
+    if (fd != in_fd) ::close(fd);
+    return status;
   }
   std::vector<char> input;
   const int error = read_all(fd, input);

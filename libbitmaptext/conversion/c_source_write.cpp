@@ -1,0 +1,309 @@
+// SPDX-License-Identifier: MIT
+#include "conversion/c_source_write.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "conversion/buffer_sizes.hpp"
+#include "format/bitmap_header.hpp"
+#include "io/io.hpp"
+#include "pixels/layouts.hpp"
+#include "pixels/pixels.hpp"
+
+namespace bitmaptext {
+namespace {
+
+// What the source's opening comment says of each layout, in the order of byte_layout.
+constexpr std::array<const char*, 4> layout_words = {
+    "row after row, the leftmost pixel in bit 7 (the file's own layout)",
+    "row after row, the leftmost pixel in bit 0 (XBM)",
+    "pages of 8 rows, a byte a column, the top row in bit 0, column after column\n"
+    "   (SSD1306 and SH1106 page mode); the last page is padded with clear pixels",
+    "column after column, each from the top in bytes of 8 rows, the top row in bit 7;\n"
+    "   each column's last byte is padded with clear pixels"};
+
+// "0xhh," for every byte value.
+constexpr std::array<std::array<char, 5>, 256> hex_bytes = [] {
+  constexpr char digits[] = "0123456789abcdef";
+  std::array<std::array<char, 5>, 256> table{};
+  for (std::size_t b = 0; b < 256; ++b) table[b] = {'0', 'x', digits[b >> 4], digits[b & 15], ','};
+  return table;
+}();
+
+// The input a picture at a time: a buffer that reads ahead and grows to the largest
+// picture asked for.
+class picture_input {
+ public:
+  picture_input(int fd, std::size_t read_size) : fd_(fd), read_size_(read_size) {}
+
+  // At least n bytes from the current place unless the input ends first: how many there
+  // are. A failed read is kept in error().
+  std::size_t want(std::size_t n) {
+    if (end_ - begin_ >= n || error_ != 0) return end_ - begin_;
+    if (begin_ > 0) {
+      std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+      end_ -= begin_;
+      begin_ = 0;
+    }
+    if (buffer_.size() < n) buffer_.resize(std::max(n, read_size_));
+    while (end_ < n && !ended_) {
+      const std::size_t room = std::min(read_size_, buffer_.size() - end_);
+      const read_result got = read_some(fd_, buffer_.data() + end_, room);
+      if (got.error != 0) error_ = got.error;
+      ended_ = got.bytes == 0;
+      end_ += got.bytes;
+    }
+    return end_ - begin_;
+  }
+  const std::uint8_t* data() const { return buffer_.data() + begin_; }
+  void take(std::size_t n) { begin_ += n, offset_ += n; }
+  // The bytes from the current place to the end of the input, read and let go.
+  std::uint64_t rest() {
+    std::uint64_t count = end_ - begin_;
+    begin_ = end_ = 0;
+    while (!ended_ && error_ == 0) {
+      const read_result got = read_some(fd_, buffer_.data(), buffer_.size());
+      if (got.error != 0) error_ = got.error;
+      ended_ = got.bytes == 0;
+      count += got.bytes;
+    }
+    return count;
+  }
+  std::uint64_t offset() const { return offset_; }
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  std::size_t read_size_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t begin_ = 0, end_ = 0;
+  std::uint64_t offset_ = 0;
+  int error_ = 0;
+  bool ended_ = false;
+};
+
+void put(output_stream& out, std::string_view text) {
+  out.write(text.data(), text.size());
+}
+
+void put_number(output_stream& out, std::uint64_t n) {
+  char* p = out.reserve(20);
+  out.commit(static_cast<std::size_t>(std::to_chars(p, p + 20, n).ptr - p));
+}
+
+void put_names(output_stream& out, const c_source_options& options, std::string_view before,
+               std::string_view suffix, std::string_view after) {
+  put(out, before), put(out, options.name), put(out, suffix), put(out, after);
+}
+
+void write_opening(output_stream& out, const c_source_options& options) {
+  put(out, "/* Pictures as C arrays, their bytes in the layout \"");
+  put(out, layout_name(options.layout));
+  put(out, "\":\n   ");
+  put(out, layout_words[static_cast<std::size_t>(options.layout)]);
+  put_names(out, options, ".\n   ", "_bytes",
+            ": the pictures' bytes, one picture after another, their rows drawn.\n"
+            "   ");
+  put_names(out, options, "", "_pictures[i]",
+            ": picture i's rows, bytes a row (8 pixels a byte), where its\n"
+            "   bytes start in ");
+  put_names(out, options, "", "_bytes", ", and the eight words of its header in the file.\n   ");
+  put_names(out, options, "", "_count", ": how many pictures there are.\n");
+  put(out,
+      "   Written by bitmaptext carray. bitmaptext uncarray writes the file back from the\n"
+      "   layout, the table, the count and the bytes; it reads no comment. */\n\n");
+  put_names(out, options, "struct ", "_picture",
+            " {\n"
+            "  unsigned short rows;      /* header[1] */\n"
+            "  unsigned short row_bytes; /* header[2] */\n");
+  put_names(out, options, "  unsigned long offset;     /* where its bytes start in ", "_bytes",
+            " */\n  unsigned short header[8];\n};\n\n");
+  put_names(out, options, "extern const char ", "_layout", "[];\n");
+  put_names(out, options, "extern const unsigned char ", "_bytes", "[];\n");
+  put_names(out, options, "extern const struct ", "_picture", " ");
+  put_names(out, options, "", "_pictures", "[];\n");
+  put_names(out, options, "extern const unsigned long ", "_count", ";\n\n");
+  put_names(out, options, "const char ", "_layout", "[] = \"");
+  put(out, layout_name(options.layout));
+  put(out, "\";\n\n");
+  put_names(out, options, "const unsigned char ", "_bytes", "[] = {\n");
+}
+
+// One line of bytes, and the row drawn beside it when there is one (row is null otherwise).
+void write_line(output_stream& out, const std::uint8_t* bytes, const std::uint8_t* row,
+                std::size_t row_bytes) {
+  const std::size_t length = 2 + 6 * row_bytes + (row ? 3 + 8 * row_bytes + 4 : 0);
+  if (out.capacity() >= length) {
+    char* const line = out.reserve(length);
+    char* p = line;
+    *p++ = ' ', *p++ = ' ';
+    for (std::size_t i = 0; i < row_bytes; ++i, p += 6) {
+      std::memcpy(p, hex_bytes[bytes[i]].data(), 5);
+      p[5] = ' ';
+    }
+    if (row) {
+      std::memcpy(p, "/* ", 3);
+      expand_bytes(row, row_bytes, p + 3);
+      std::memcpy(p + 3 + 8 * row_bytes, " */\n", 4);
+    } else {
+      p[-1] = '\n';
+    }
+    out.commit(length);
+    return;
+  }
+  // A line longer than the whole buffer goes in pieces.
+  put(out, "  ");
+  for (std::size_t i = 0; i < row_bytes; ++i) {
+    out.write(hex_bytes[bytes[i]].data(), 5);
+    if (row || i + 1 < row_bytes) out.put(' ');
+  }
+  if (!row) return out.put('\n');
+  put(out, "/* ");
+  const std::size_t piece = std::max<std::size_t>(out.capacity() / 8, 1);
+  for (std::size_t at = 0; at < row_bytes; at += piece) {
+    const std::size_t n = std::min(piece, row_bytes - at);
+    expand_bytes(row + at, n, out.reserve(8 * n));
+    out.commit(8 * n);
+  }
+  put(out, " */\n");
+}
+
+void write_picture(output_stream& out, std::size_t index, const bitmap_header& header,
+                   std::uint64_t offset, const std::uint8_t* body, byte_layout layout,
+                   std::vector<std::uint8_t>& scratch) {
+  const std::size_t rows = header.row_count(), row_bytes = header.row_bytes();
+  put(out, "  /* ");
+  put_number(out, index);
+  put(out, ": ");
+  put_number(out, rows);
+  put(out, rows == 1 ? " row of " : " rows of ");
+  put_number(out, row_bytes);
+  put(out, row_bytes == 1 ? " byte, from byte " : " bytes, from byte ");
+  put_number(out, offset);
+  put(out, " */\n");
+  if (row_bytes == 0) return;
+  const auto size = static_cast<std::size_t>(layout_size(layout, rows, row_bytes));
+  const std::uint8_t* bytes = body;
+  if (layout != byte_layout::rows) {
+    scratch.resize(size);
+    to_layout(layout, body, rows, row_bytes, scratch.data());
+    bytes = scratch.data();
+  }
+  for (std::size_t line = 0; line < size / row_bytes && !out.failed(); ++line) {
+    write_line(out, bytes + line * row_bytes, line < rows ? body + line * row_bytes : nullptr,
+               row_bytes);
+  }
+}
+
+void write_table(output_stream& out, const c_source_options& options,
+                 const std::vector<bitmap_header>& headers, std::uint64_t total) {
+  if (total == 0) put(out, "  0 /* no bytes: C has no empty arrays */\n");
+  put(out, "};\n\n");
+  put_names(out, options, "const struct ", "_picture", " ");
+  put_names(out, options, "", "_pictures", "[] = {\n  /* rows, row_bytes, offset, header */\n");
+  std::uint64_t offset = 0;
+  for (std::size_t i = 0; i < headers.size() && !out.failed(); ++i) {
+    const bitmap_header& header = headers[i];
+    // Three numbers of at most 20 digits, eight of 5, and what is between them.
+    char* const line = out.reserve(160);
+    char* p = line;
+    const auto number = [&](std::uint64_t n) { p = std::to_chars(p, line + 160, n).ptr; };
+    *p++ = ' ', *p++ = ' ', *p++ = '{';
+    number(header.row_count());
+    *p++ = ',', *p++ = ' ';
+    number(header.row_bytes());
+    *p++ = ',', *p++ = ' ';
+    number(offset);
+    std::memcpy(p, ", {", 3), p += 3;
+    for (std::size_t w = 0; w < header_words; ++w) {
+      if (w != 0) *p++ = ',', *p++ = ' ';
+      number(header.words[w]);
+    }
+    std::memcpy(p, "}}, /* ", 7), p += 7;
+    number(i);
+    std::memcpy(p, " */\n", 4), p += 4;
+    out.commit(static_cast<std::size_t>(p - line));
+    offset += layout_size(options.layout, header.row_count(), header.row_bytes());
+  }
+  if (headers.empty()) {
+    put(out, "  {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}} /* no pictures: C has no empty arrays */\n");
+  }
+  put(out, "};\n\n");
+  put_names(out, options, "const unsigned long ", "_count", " = ");
+  put_number(out, headers.size());
+  put(out, ";\n");
+}
+
+}  // namespace
+
+bool is_c_identifier(std::string_view name) {
+  const auto letter = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  };
+  if (name.empty() || !letter(name[0])) return false;
+  return std::all_of(name.begin(), name.end(),
+                     [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
+}
+
+std::string c_identifier_from(std::string_view file_name) {
+  while (file_name.size() > 1 && file_name.back() == '/') file_name.remove_suffix(1);
+  if (const std::size_t slash = file_name.rfind('/'); slash != std::string_view::npos) {
+    file_name.remove_prefix(slash + 1);
+  }
+  std::string name;
+  for (const char c : file_name) {
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    name += kept ? c : '_';
+  }
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) name.insert(0, "pictures_");
+  return name;
+}
+
+c_source_written write_c_source(int in_fd, int out_fd, const c_source_options& options) {
+  output_stream out(
+      out_fd, options.io.write ? std::max<std::size_t>(options.io.write, 256) : decode_write_size,
+      options.io.write_call);
+  picture_input in(in_fd, options.io.read ? options.io.read : decode_read_size);
+  write_opening(out, options);
+  std::vector<bitmap_header> headers;
+  std::vector<std::uint8_t> scratch;
+  std::uint64_t total = 0;
+  c_source_written written;
+  while (!out.failed()) {
+    const std::size_t have = in.want(header_bytes);
+    if (in.error() != 0) break;
+    if (have == 0) break;
+    const std::uint64_t at = in.offset();
+    if (have < header_bytes) {
+      written = {{}, false, {at, headers.size() + 1, 0, have}};
+      break;
+    }
+    const bitmap_header header = read_header(in.data());
+    const std::uint64_t announced =
+        header_bytes + std::uint64_t{header.row_count()} * header.row_bytes();
+    // Past what a size_t holds (on 32-bit systems), the picture cannot be held, and asking
+    // for it all says so.
+    const std::size_t whole = in.want(static_cast<std::size_t>(
+        std::min<std::uint64_t>(announced, std::numeric_limits<std::size_t>::max())));
+    if (in.error() != 0) break;
+    if (whole < announced) {
+      written = {{}, false, {at, headers.size() + 1, announced, in.rest()}};
+      break;
+    }
+    write_picture(out, headers.size(), header, total, in.data() + header_bytes, options.layout,
+                  scratch);
+    in.take(static_cast<std::size_t>(announced));
+    total += layout_size(options.layout, header.row_count(), header.row_bytes());
+    headers.push_back(header);
+  }
+  if (in.error() != 0) return {failure::read(in.error()), true, {}};
+  write_table(out, options, headers, total);
+  if (!out.flush()) return {failure::write(out.error()), true, {}};
+  return written;
+}
+
+}  // namespace bitmaptext
