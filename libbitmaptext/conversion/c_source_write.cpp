@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "conversion/buffer_sizes.hpp"
+#include "conversion/whole_input.hpp"
 #include "format/bitmap_header.hpp"
 #include "io/io.hpp"
 #include "pixels/layouts.hpp"
@@ -33,58 +34,6 @@ constexpr std::array<std::array<char, 5>, 256> hex_bytes = [] {
   for (std::size_t b = 0; b < 256; ++b) table[b] = {'0', 'x', digits[b >> 4], digits[b & 15], ','};
   return table;
 }();
-
-// The input a picture at a time: a buffer that reads ahead and grows to the largest
-// picture asked for.
-class picture_input {
- public:
-  picture_input(int fd, std::size_t read_size) : fd_(fd), read_size_(read_size) {}
-
-  // At least n bytes from the current place unless the input ends first: how many there
-  // are. A failed read is kept in error().
-  std::size_t want(std::size_t n) {
-    if (end_ - begin_ >= n || error_ != 0) return end_ - begin_;
-    if (begin_ > 0) {
-      std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-      end_ -= begin_;
-      begin_ = 0;
-    }
-    if (buffer_.size() < n) buffer_.resize(std::max(n, read_size_));
-    while (end_ < n && !ended_) {
-      const std::size_t room = std::min(read_size_, buffer_.size() - end_);
-      const read_result got = read_some(fd_, buffer_.data() + end_, room);
-      if (got.error != 0) error_ = got.error;
-      ended_ = got.bytes == 0;
-      end_ += got.bytes;
-    }
-    return end_ - begin_;
-  }
-  const std::uint8_t* data() const { return buffer_.data() + begin_; }
-  void take(std::size_t n) { begin_ += n, offset_ += n; }
-  // The bytes from the current place to the end of the input, read and let go.
-  std::uint64_t rest() {
-    std::uint64_t count = end_ - begin_;
-    begin_ = end_ = 0;
-    while (!ended_ && error_ == 0) {
-      const read_result got = read_some(fd_, buffer_.data(), buffer_.size());
-      if (got.error != 0) error_ = got.error;
-      ended_ = got.bytes == 0;
-      count += got.bytes;
-    }
-    return count;
-  }
-  std::uint64_t offset() const { return offset_; }
-  int error() const { return error_; }
-
- private:
-  int fd_;
-  std::size_t read_size_;
-  std::vector<std::uint8_t> buffer_;
-  std::size_t begin_ = 0, end_ = 0;
-  std::uint64_t offset_ = 0;
-  int error_ = 0;
-  bool ended_ = false;
-};
 
 void put(output_stream& out, std::string_view text) {
   out.write(text.data(), text.size());
@@ -123,14 +72,13 @@ void write_opening(output_stream& out, const c_source_options& options) {
   put_names(out, options, "  unsigned long offset;     /* where its bytes start in ", "_bytes",
             " */\n  unsigned short header[8];\n};\n\n");
   put_names(out, options, "extern const char ", "_layout", "[];\n");
-  put_names(out, options, "extern const unsigned char ", "_bytes", "[];\n");
+  put_names(out, options, "extern const unsigned long ", "_count", ";\n");
   put_names(out, options, "extern const struct ", "_picture", " ");
   put_names(out, options, "", "_pictures", "[];\n");
-  put_names(out, options, "extern const unsigned long ", "_count", ";\n\n");
+  put_names(out, options, "extern const unsigned char ", "_bytes", "[];\n\n");
   put_names(out, options, "const char ", "_layout", "[] = \"");
   put(out, layout_name(options.layout));
-  put(out, "\";\n\n");
-  put_names(out, options, "const unsigned char ", "_bytes", "[] = {\n");
+  put(out, "\";\n");
 }
 
 // One line of bytes, and the row drawn beside it when there is one (row is null otherwise).
@@ -200,9 +148,10 @@ void write_picture(output_stream& out, std::size_t index, const bitmap_header& h
 }
 
 void write_table(output_stream& out, const c_source_options& options,
-                 const std::vector<bitmap_header>& headers, std::uint64_t total) {
-  if (total == 0) put(out, "  0 /* no bytes: C has no empty arrays */\n");
-  put(out, "};\n\n");
+                 const std::vector<bitmap_header>& headers) {
+  put_names(out, options, "const unsigned long ", "_count", " = ");
+  put_number(out, headers.size());
+  put(out, ";\n\n");
   put_names(out, options, "const struct ", "_picture", " ");
   put_names(out, options, "", "_pictures", "[] = {\n  /* rows, row_bytes, offset, header */\n");
   std::uint64_t offset = 0;
@@ -233,9 +182,8 @@ void write_table(output_stream& out, const c_source_options& options,
     put(out, "  {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}} /* no pictures: C has no empty arrays */\n");
   }
   put(out, "};\n\n");
-  put_names(out, options, "const unsigned long ", "_count", " = ");
-  put_number(out, headers.size());
-  put(out, ";\n");
+  put_names(out, options, "const unsigned char ", "_bytes", "[] = {\n");
+  if (offset == 0) put(out, "  0 /* no bytes: C has no empty arrays */\n");
 }
 
 }  // namespace
@@ -264,44 +212,43 @@ std::string c_identifier_from(std::string_view file_name) {
 }
 
 c_source_written write_c_source(int in_fd, int out_fd, const c_source_options& options) {
+  const whole_input in(in_fd, options.io.read ? options.io.read : decode_read_size);
+  if (in.error() != 0) return {failure::read(in.error()), true, {}};
+  // The table comes before the bytes, so that a reader can check each picture's bytes as
+  // it reads them: every header is found first.
+  std::vector<bitmap_header> headers;
+  std::vector<std::size_t> starts;
+  c_source_written written;
+  for (std::size_t at = 0; at < in.size();) {
+    const std::size_t remaining = in.size() - at;
+    if (remaining < header_bytes) {
+      written = {{}, false, {at, headers.size() + 1, 0, remaining}};
+      break;
+    }
+    const bitmap_header header = read_header(in.data() + at);
+    const std::uint64_t announced =
+        header_bytes + std::uint64_t{header.row_count()} * header.row_bytes();
+    if (announced > remaining) {
+      written = {{}, false, {at, headers.size() + 1, announced, remaining}};
+      break;
+    }
+    headers.push_back(header);
+    starts.push_back(at);
+    at += static_cast<std::size_t>(announced);
+  }
   output_stream out(
       out_fd, options.io.write ? std::max<std::size_t>(options.io.write, 256) : decode_write_size,
       options.io.write_call);
-  picture_input in(in_fd, options.io.read ? options.io.read : decode_read_size);
   write_opening(out, options);
-  std::vector<bitmap_header> headers;
+  write_table(out, options, headers);
   std::vector<std::uint8_t> scratch;
-  std::uint64_t total = 0;
-  c_source_written written;
-  while (!out.failed()) {
-    const std::size_t have = in.want(header_bytes);
-    if (in.error() != 0) break;
-    if (have == 0) break;
-    const std::uint64_t at = in.offset();
-    if (have < header_bytes) {
-      written = {{}, false, {at, headers.size() + 1, 0, have}};
-      break;
-    }
-    const bitmap_header header = read_header(in.data());
-    const std::uint64_t announced =
-        header_bytes + std::uint64_t{header.row_count()} * header.row_bytes();
-    // Past what a size_t holds (on 32-bit systems), the picture cannot be held, and asking
-    // for it all says so.
-    const std::size_t whole = in.want(static_cast<std::size_t>(
-        std::min<std::uint64_t>(announced, std::numeric_limits<std::size_t>::max())));
-    if (in.error() != 0) break;
-    if (whole < announced) {
-      written = {{}, false, {at, headers.size() + 1, announced, in.rest()}};
-      break;
-    }
-    write_picture(out, headers.size(), header, total, in.data() + header_bytes, options.layout,
+  std::uint64_t offset = 0;
+  for (std::size_t i = 0; i < headers.size() && !out.failed(); ++i) {
+    write_picture(out, i, headers[i], offset, in.data() + starts[i] + header_bytes, options.layout,
                   scratch);
-    in.take(static_cast<std::size_t>(announced));
-    total += layout_size(options.layout, header.row_count(), header.row_bytes());
-    headers.push_back(header);
+    offset += layout_size(options.layout, headers[i].row_count(), headers[i].row_bytes());
   }
-  if (in.error() != 0) return {failure::read(in.error()), true, {}};
-  write_table(out, options, headers, total);
+  put(out, "};\n");
   if (!out.flush()) return {failure::write(out.error()), true, {}};
   return written;
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // A file of pictures as C source for programs that draw them, such as firmware for small
 // displays: every picture's bytes in one array, in a display controller's byte layout, with
-// the picture's rows drawn beside them; a table of the pictures (rows, bytes a row, where
-// their bytes start, and their eight header words); the count; and the layout's name.
+// the picture's rows drawn beside them; before them, the layout's name, the count, and a
+// table of the pictures (rows, bytes a row, where their bytes start, and their eight header
+// words).
 // c_source_read.hpp reads it back into the same file.
 #pragma once
 
@@ -34,9 +35,9 @@ struct c_source_written {
   picture_end end;    // where the pictures stop, when it was not
 };
 
-// Reads a file of pictures from in_fd and writes its C source to out_fd, a picture at a
-// time. When the input stops being pictures, the source holds the complete pictures before
-// that place, and is complete C.
+// Reads a file of pictures from in_fd, whole, and writes its C source to out_fd. When the
+// input stops being pictures, the source holds the complete pictures before that place, and
+// is complete C.
 c_source_written write_c_source(int in_fd, int out_fd, const c_source_options& options);
 
 }  // namespace bitmaptext
