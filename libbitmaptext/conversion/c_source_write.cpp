@@ -11,6 +11,7 @@
 #include "conversion/buffer_sizes.hpp"
 #include "conversion/whole_input.hpp"
 #include "format/bitmap_header.hpp"
+#include "format/pixel_chars.hpp"
 #include "io/io.hpp"
 #include "pixels/layouts.hpp"
 #include "pixels/pixels.hpp"
@@ -27,13 +28,79 @@ constexpr std::array<const char*, 4> layout_words = {
     "column after column, each from the top in bytes of 8 rows, the top row in bit 7;\n"
     "   each column's last byte is padded with clear pixels"};
 
-// "0xhh," for every byte value.
-constexpr std::array<std::array<char, 5>, 256> hex_bytes = [] {
+// "0xhh, " for every byte value, padded to eight characters so that each is one copy.
+constexpr std::array<std::array<char, 8>, 256> hex_bytes = [] {
   constexpr char digits[] = "0123456789abcdef";
-  std::array<std::array<char, 5>, 256> table{};
-  for (std::size_t b = 0; b < 256; ++b) table[b] = {'0', 'x', digits[b >> 4], digits[b & 15], ','};
+  std::array<std::array<char, 8>, 256> table{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    table[b] = {'0', 'x', digits[b >> 4], digits[b & 15], ',', ' ', ' ', ' '};
+  }
   return table;
 }();
+
+// Every byte value's eight pixels, bit 7 first.
+constexpr std::array<std::array<char, 8>, 256> drawn_bytes = [] {
+  std::array<std::array<char, 8>, 256> table{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    for (std::size_t bit = 0; bit < 8; ++bit) {
+      table[b][bit] = (b >> (7 - bit)) & 1 ? set_pixel : clear_pixel;
+    }
+  }
+  return table;
+}();
+
+// The complete pictures at the start of a file held whole, one after another.
+struct pictures_in {
+  const std::uint8_t* file;
+  std::size_t size;
+  std::size_t end;  // where they end
+
+  // Calls each(index, header, body) for each picture.
+  template <class Each>
+  void for_each(Each each) const {
+    std::size_t index = 0;
+    for (std::size_t at = 0; at < end; ++index) {
+      const bitmap_header header = read_header(file + at);
+      each(index, header, file + at + header_bytes);
+      at += header_bytes + std::size_t{header.row_count()} * header.row_bytes();
+    }
+  }
+};
+
+// Finds where the pictures end, and whether that is the end of the file.
+pictures_in find_pictures(const std::uint8_t* file, std::size_t size, c_source_written& written,
+                          std::uint64_t& count) {
+  std::size_t at = 0;
+  for (count = 0; at < size; ++count) {
+    const std::size_t remaining = size - at;
+    if (remaining < header_bytes) {
+      written = {{}, false, {at, count + 1, 0, remaining}};
+      break;
+    }
+    const bitmap_header header = read_header(file + at);
+    const std::uint64_t announced =
+        header_bytes + std::uint64_t{header.row_count()} * header.row_bytes();
+    if (announced > remaining) {
+      written = {{}, false, {at, count + 1, announced, remaining}};
+      break;
+    }
+    at += static_cast<std::size_t>(announced);
+  }
+  return {file, size, at};
+}
+
+// n in decimal at p, the small numbers of headers without a call; where it ends.
+char* decimal(char* p, std::uint64_t n) {
+  if (n < 10) {
+    *p = static_cast<char>('0' + n);
+    return p + 1;
+  }
+  if (n < 100) {
+    p[0] = static_cast<char>('0' + n / 10), p[1] = static_cast<char>('0' + n % 10);
+    return p + 2;
+  }
+  return std::to_chars(p, p + 20, n).ptr;
+}
 
 void put(output_stream& out, std::string_view text) {
   out.write(text.data(), text.size());
@@ -120,20 +187,49 @@ void write_line(output_stream& out, const std::uint8_t* bytes, const std::uint8_
   put(out, " */\n");
 }
 
+// The longest comment before a picture's bytes.
+constexpr std::size_t picture_comment_room = 120;
+
+// "  /* 65: 16 rows of 1 byte, from byte 1040 */" and the newline, at p; where it ends.
+char* picture_comment(char* p, std::size_t index, std::size_t rows, std::size_t row_bytes,
+                      std::uint64_t offset) {
+  const auto text = [&](std::string_view words) {
+    std::memcpy(p, words.data(), words.size());
+    p += words.size();
+  };
+  const auto number = [&](std::uint64_t n) { p = decimal(p, n); };
+  text("  /* ");
+  number(index);
+  text(": ");
+  number(rows);
+  text(rows == 1 ? " row of " : " rows of ");
+  number(row_bytes);
+  text(row_bytes == 1 ? " byte, from byte " : " bytes, from byte ");
+  number(offset);
+  text(" */\n");
+  return p;
+}
+
+// A line of bytes, and the row drawn beside it when there is one, at p, which has room for
+// two characters more; where it ends.
+char* line_of_bytes(char* p, const std::uint8_t* bytes, const std::uint8_t* row,
+                    std::size_t row_bytes) {
+  *p++ = ' ', *p++ = ' ';
+  for (std::size_t i = 0; i < row_bytes; ++i, p += 6) std::memcpy(p, hex_bytes[bytes[i]].data(), 8);
+  if (row == nullptr) {
+    p[-1] = '\n';
+    return p;
+  }
+  std::memcpy(p, "/* ", 3), p += 3;
+  for (std::size_t i = 0; i < row_bytes; ++i, p += 8) std::memcpy(p, drawn_bytes[row[i]].data(), 8);
+  std::memcpy(p, " */\n", 4);
+  return p + 4;
+}
+
 void write_picture(output_stream& out, std::size_t index, const bitmap_header& header,
                    std::uint64_t offset, const std::uint8_t* body, byte_layout layout,
                    std::vector<std::uint8_t>& scratch) {
   const std::size_t rows = header.row_count(), row_bytes = header.row_bytes();
-  put(out, "  /* ");
-  put_number(out, index);
-  put(out, ": ");
-  put_number(out, rows);
-  put(out, rows == 1 ? " row of " : " rows of ");
-  put_number(out, row_bytes);
-  put(out, row_bytes == 1 ? " byte, from byte " : " bytes, from byte ");
-  put_number(out, offset);
-  put(out, " */\n");
-  if (row_bytes == 0) return;
   const auto size = static_cast<std::size_t>(layout_size(layout, rows, row_bytes));
   const std::uint8_t* bytes = body;
   if (layout != byte_layout::rows) {
@@ -141,44 +237,58 @@ void write_picture(output_stream& out, std::size_t index, const bitmap_header& h
     to_layout(layout, body, rows, row_bytes, scratch.data());
     bytes = scratch.data();
   }
-  for (std::size_t line = 0; line < size / row_bytes && !out.failed(); ++line) {
+  const std::size_t lines = row_bytes == 0 ? 0 : size / row_bytes;
+  // A picture whose text fits the buffer is written in one piece, the usual case.
+  const std::uint64_t text = picture_comment_room + std::uint64_t{lines} * (9 + 14 * row_bytes) + 2;
+  if (text <= out.capacity()) {
+    char* const start = out.reserve(static_cast<std::size_t>(text));
+    char* p = picture_comment(start, index, rows, row_bytes, offset);
+    for (std::size_t line = 0; line < lines; ++line) {
+      p = line_of_bytes(p, bytes + line * row_bytes,
+                        line < rows ? body + line * row_bytes : nullptr, row_bytes);
+    }
+    out.commit(static_cast<std::size_t>(p - start));
+    return;
+  }
+  char* const start = out.reserve(picture_comment_room);
+  out.commit(
+      static_cast<std::size_t>(picture_comment(start, index, rows, row_bytes, offset) - start));
+  for (std::size_t line = 0; line < lines && !out.failed(); ++line) {
     write_line(out, bytes + line * row_bytes, line < rows ? body + line * row_bytes : nullptr,
                row_bytes);
   }
 }
 
-void write_table(output_stream& out, const c_source_options& options,
-                 const std::vector<bitmap_header>& headers) {
+void write_table(output_stream& out, const c_source_options& options, const pictures_in& pictures,
+                 std::uint64_t count) {
   put_names(out, options, "const unsigned long ", "_count", " = ");
-  put_number(out, headers.size());
+  put_number(out, count);
   put(out, ";\n\n");
   put_names(out, options, "const struct ", "_picture", " ");
   put_names(out, options, "", "_pictures", "[] = {\n  /* rows, row_bytes, offset, header */\n");
   std::uint64_t offset = 0;
-  for (std::size_t i = 0; i < headers.size() && !out.failed(); ++i) {
-    const bitmap_header& header = headers[i];
+  pictures.for_each([&](std::size_t index, const bitmap_header& header, const std::uint8_t*) {
     // Three numbers of at most 20 digits, eight of 5, and what is between them.
     char* const line = out.reserve(160);
     char* p = line;
-    const auto number = [&](std::uint64_t n) { p = std::to_chars(p, line + 160, n).ptr; };
     *p++ = ' ', *p++ = ' ', *p++ = '{';
-    number(header.row_count());
+    p = decimal(p, header.row_count());
     *p++ = ',', *p++ = ' ';
-    number(header.row_bytes());
+    p = decimal(p, header.row_bytes());
     *p++ = ',', *p++ = ' ';
-    number(offset);
+    p = decimal(p, offset);
     std::memcpy(p, ", {", 3), p += 3;
     for (std::size_t w = 0; w < header_words; ++w) {
       if (w != 0) *p++ = ',', *p++ = ' ';
-      number(header.words[w]);
+      p = decimal(p, header.words[w]);
     }
     std::memcpy(p, "}}, /* ", 7), p += 7;
-    number(i);
+    p = decimal(p, index);
     std::memcpy(p, " */\n", 4), p += 4;
     out.commit(static_cast<std::size_t>(p - line));
     offset += layout_size(options.layout, header.row_count(), header.row_bytes());
-  }
-  if (headers.empty()) {
+  });
+  if (count == 0) {
     put(out, "  {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}} /* no pictures: C has no empty arrays */\n");
   }
   put(out, "};\n\n");
@@ -215,39 +325,22 @@ c_source_written write_c_source(int in_fd, int out_fd, const c_source_options& o
   const whole_input in(in_fd, options.io.read ? options.io.read : decode_read_size);
   if (in.error() != 0) return {failure::read(in.error()), true, {}};
   // The table comes before the bytes, so that a reader can check each picture's bytes as
-  // it reads them: every header is found first.
-  std::vector<bitmap_header> headers;
-  std::vector<std::size_t> starts;
+  // it reads them: where the pictures end is found first.
   c_source_written written;
-  for (std::size_t at = 0; at < in.size();) {
-    const std::size_t remaining = in.size() - at;
-    if (remaining < header_bytes) {
-      written = {{}, false, {at, headers.size() + 1, 0, remaining}};
-      break;
-    }
-    const bitmap_header header = read_header(in.data() + at);
-    const std::uint64_t announced =
-        header_bytes + std::uint64_t{header.row_count()} * header.row_bytes();
-    if (announced > remaining) {
-      written = {{}, false, {at, headers.size() + 1, announced, remaining}};
-      break;
-    }
-    headers.push_back(header);
-    starts.push_back(at);
-    at += static_cast<std::size_t>(announced);
-  }
+  std::uint64_t count = 0;
+  const pictures_in pictures = find_pictures(in.data(), in.size(), written, count);
   output_stream out(
       out_fd, options.io.write ? std::max<std::size_t>(options.io.write, 256) : decode_write_size,
       options.io.write_call);
   write_opening(out, options);
-  write_table(out, options, headers);
+  write_table(out, options, pictures, count);
   std::vector<std::uint8_t> scratch;
   std::uint64_t offset = 0;
-  for (std::size_t i = 0; i < headers.size() && !out.failed(); ++i) {
-    write_picture(out, i, headers[i], offset, in.data() + starts[i] + header_bytes, options.layout,
-                  scratch);
-    offset += layout_size(options.layout, headers[i].row_count(), headers[i].row_bytes());
-  }
+  pictures.for_each([&](std::size_t index, const bitmap_header& header, const std::uint8_t* body) {
+    if (out.failed()) return;
+    write_picture(out, index, header, offset, body, options.layout, scratch);
+    offset += layout_size(options.layout, header.row_count(), header.row_bytes());
+  });
   put(out, "};\n");
   if (!out.flush()) return {failure::write(out.error()), true, {}};
   return written;
