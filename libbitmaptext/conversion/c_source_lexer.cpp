@@ -248,6 +248,14 @@ bool lexer::take_entry(std::uint64_t (&numbers)[11], const std::uint64_t (&limit
 
 bool lexer::take_byte_line(std::uint8_t* out, std::size_t room, std::size_t& taken) {
   skip_blank();
+  const place start = here();
+  keep_from_here();
+  if (read_byte_line(out, room, taken)) return true;
+  go_to(start);
+  return false;
+}
+
+bool lexer::read_byte_line(std::uint8_t* out, std::size_t room, std::size_t& taken) {
   std::size_t n = 0;
   for (;;) {
     if (!ensure(6) || n == room) return false;

@@ -79,6 +79,7 @@ class lexer {
   // A line of bytes as carray writes it: "0xhh," each, a space between, and at the end of
   // the line a newline, or a space and a comment of eight characters a byte that ends the
   // line. The bytes go to out, which has room for `room` of them.
+  // Where it fails, the lexer is left at the line's start.
   bool take_byte_line(std::uint8_t* out, std::size_t room, std::size_t& taken);
   // Such lines one after another, with blank and comments between them: each line's bytes
   // go to out, and then on_line(n, line) says whether to go on. The bytes taken.
@@ -86,8 +87,6 @@ class lexer {
   std::size_t take_byte_lines(std::uint8_t* out, std::size_t room, On_line on_line) {
     std::size_t all = 0;
     for (;;) {
-      skip_blank();
-      keep_from_here();
       std::size_t n = 0;
       if (!take_byte_line(out + all, room - all, n)) return all;
       all += n;
@@ -145,6 +144,7 @@ class lexer {
   // its end.
   bool refill();
   void skip_blank_and_comments();
+  bool read_byte_line(std::uint8_t* out, std::size_t room, std::size_t& taken);
   void skip_comment();
 
   // n bytes as "0xhh, " each, then "/* ", 8 x n characters without '*' or newline, and
