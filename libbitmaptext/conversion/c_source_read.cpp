@@ -26,8 +26,6 @@ constexpr std::size_t found_shown = 40;
 // The source's reads: 128 KiB stays in the L2 cache while it is parsed.
 constexpr std::size_t c_source_read_size = std::size_t{1} << 17;
 constexpr std::uint64_t any_number = std::numeric_limits<std::uint64_t>::max();
-// The room kept free for the bytes of a line read whole: the widest row.
-constexpr std::size_t line_room = 65536;
 
 struct entry {
   std::uint64_t rows = 0, row_bytes = 0, offset = 0;
@@ -262,6 +260,7 @@ class parser {
       return refuse(kind::offset_differs, e.line);
     }
     total_ += layout_size(layout_, e.rows, e.row_bytes);
+    line_room_ = std::max<std::size_t>(line_room_, e.row_bytes);
     return true;
   }
 
@@ -358,8 +357,8 @@ class parser {
   }
 
   void make_room() {
-    if (bytes_.size() - filled_ < line_room) {
-      bytes_.resize(std::max(2 * bytes_.size(), filled_ + line_room));
+    if (bytes_.size() - filled_ < line_room_) {
+      bytes_.resize(std::max(2 * bytes_.size(), filled_ + line_room_));
     }
   }
 
@@ -375,7 +374,7 @@ class parser {
       const std::size_t n = in_.take_byte_lines(
           bytes_.data() + filled_, room, [&](std::size_t bytes, std::uint64_t line) {
             filled_ += bytes;
-            return check_bytes(filled_ - bytes, line) && bytes_.size() - filled_ >= line_room;
+            return check_bytes(filled_ - bytes, line) && bytes_.size() - filled_ >= line_room_;
           });
       return n > 0 ? taken::through_comma : taken::nothing;
     };
@@ -414,6 +413,9 @@ class parser {
   std::uint64_t total_ = 0;  // the bytes of the pictures read so far
   std::vector<std::uint8_t> bytes_;
   std::size_t filled_ = 0;
+  // The room kept free for the bytes of a line read whole: the widest row, and more, so
+  // that the room is made seldom.
+  std::size_t line_room_ = 4096;
   std::size_t picture_ = 0;  // the next picture whose bytes are checked
   picture_bytes band_;
 };

@@ -77,10 +77,11 @@ bool columns_to_band(const std::uint8_t* in, std::size_t stride, std::size_t row
 
 void to_layout(byte_layout layout, const std::uint8_t* rows, std::size_t row_count,
                std::size_t row_bytes, std::uint8_t* out) {
+  if (row_count == 0 || row_bytes == 0) return;  // no bytes, and maybe no buffer
   const std::size_t bands = (row_count + 7) / 8;
   switch (layout) {
     case byte_layout::rows:
-      if (row_count * row_bytes > 0) std::memcpy(out, rows, row_count * row_bytes);
+      std::memcpy(out, rows, row_count * row_bytes);
       return;
     case byte_layout::rows_lsb:
       return reverse_bits(rows, row_count * row_bytes, out);
@@ -102,10 +103,11 @@ void to_layout(byte_layout layout, const std::uint8_t* rows, std::size_t row_cou
 
 std::size_t from_layout(byte_layout layout, const std::uint8_t* in, std::size_t row_count,
                         std::size_t row_bytes, std::uint8_t* rows) {
+  if (row_count == 0 || row_bytes == 0) return no_stray_pixel;  // no bytes, and maybe no buffer
   const std::size_t bands = (row_count + 7) / 8;
   switch (layout) {
     case byte_layout::rows:
-      if (row_count * row_bytes > 0) std::memcpy(rows, in, row_count * row_bytes);
+      std::memcpy(rows, in, row_count * row_bytes);
       return no_stray_pixel;
     case byte_layout::rows_lsb:
       reverse_bits(in, row_count * row_bytes, rows);
