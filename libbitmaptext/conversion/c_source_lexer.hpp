@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -98,8 +99,9 @@ class lexer {
       const char* const end = end_;
       std::uint64_t line = line_;
       bool going_on = true;
-      while (static_cast<std::size_t>(end - p) >= length && room - all >= n && p[0] == ' ' &&
-             p[1] == ' ' && drawn_line(p + 2, n, out + all)) {
+      while (static_cast<std::size_t>(end - p) >= length && room - all >= n &&
+             (n == 1 ? drawn_glyph_line(p, out + all)
+                     : p[0] == ' ' && p[1] == ' ' && drawn_line(p + 2, n, out + all))) {
         p += length;
         ++line;
         all += n;
@@ -168,6 +170,45 @@ class lexer {
     }
     p += 8 * n;
     return stars == 0 && p[0] == ' ' && p[1] == '*' && p[2] == '/' && p[3] == '\n';
+  }
+
+  // The line of a byte, the usual one of fonts eight pixels wide, "  0xhh, /* ........ */"
+  // and a newline, in three words; its byte to out.
+  static bool drawn_glyph_line(const char* p, std::uint8_t* out) {
+    std::uint64_t head, middle, tail;
+    std::memcpy(&head, p, 8);
+    std::memcpy(&middle, p + 8, 8);
+    std::memcpy(&tail, p + 15, 8);
+    // The fixed characters, the others masked out: "  0x", ", " and "/* ", then " */\n".
+    const std::uint64_t head_mask = word("\xff\xff\xff\xff\0\0\xff\xff");
+    const std::uint64_t middle_mask = word("\xff\xff\xff\0\0\0\0\0");
+    const std::uint64_t tail_mask = word("\0\0\0\0\xff\xff\xff\xff");
+    if ((head & head_mask) != word("  0x\0\0, ") || (middle & middle_mask) != word("/* \0\0\0\0\0") ||
+        (tail & tail_mask) != word("\0\0\0\0 */\n")) {
+      return false;
+    }
+    // The drawing: middle's last five characters and tail's first three (and one more that
+    // middle holds too), with the fixed ones made '.' so that they match neither '*' nor a
+    // newline.
+    const std::uint64_t dots = word("........");
+    const std::uint64_t drawing_a = (middle & ~middle_mask) | (dots & middle_mask);
+    const std::uint64_t drawing_b = (tail & ~tail_mask) | (dots & tail_mask);
+    if ((byte_mask(drawing_a, '*') | byte_mask(drawing_a, '\n') | byte_mask(drawing_b, '*') |
+         byte_mask(drawing_b, '\n')) != 0) {
+      return false;
+    }
+    const unsigned high = hex_digits[static_cast<unsigned char>(p[4])];
+    const unsigned low = hex_digits[static_cast<unsigned char>(p[5])];
+    if ((high | low) > 15) return false;
+    *out = static_cast<std::uint8_t>(high << 4 | low);
+    return true;
+  }
+
+  // Eight characters as the word a load of them gives, in either byte order.
+  static constexpr std::uint64_t word(const char (&chars)[9]) {
+    std::array<char, 8> eight{};
+    for (std::size_t i = 0; i < 8; ++i) eight[i] = chars[i];
+    return std::bit_cast<std::uint64_t>(eight);
   }
 
   static std::uint64_t byte_mask(std::uint64_t word, char c) {
