@@ -116,15 +116,17 @@ void lexer::skip_blank_and_comments() {
   for (;;) {
     if (p_ == end_ && !refill()) return;
     const char c = *p_;
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v' || c == '\n') {
+      line_ += c == '\n' ? 1 : 0;
       ++p_;
-    } else if (c == '\n') {
-      ++p_, ++line_;
-    } else if (c != '/' || !ensure(2)) {
-      return;
-    } else if (p_[1] == '*') {
+      continue;
+    }
+    // Anything but "/*" and "//" ends the blank.
+    const bool comment = c == '/' && ensure(2) && (p_[1] == '*' || p_[1] == '/');
+    if (!comment) return;
+    if (p_[1] == '*') {
       skip_comment();
-    } else if (p_[1] == '/') {
+    } else {
       for (;;) {
         const void* newline = std::memchr(p_, '\n', static_cast<std::size_t>(end_ - p_));
         if (newline != nullptr) {
@@ -134,8 +136,6 @@ void lexer::skip_blank_and_comments() {
         p_ = end_;
         if (!refill()) return;
       }
-    } else {
-      return;
     }
   }
 }

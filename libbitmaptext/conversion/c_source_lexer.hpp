@@ -183,7 +183,8 @@ class lexer {
     const std::uint64_t head_mask = word("\xff\xff\xff\xff\0\0\xff\xff");
     const std::uint64_t middle_mask = word("\xff\xff\xff\0\0\0\0\0");
     const std::uint64_t tail_mask = word("\0\0\0\0\xff\xff\xff\xff");
-    if ((head & head_mask) != word("  0x\0\0, ") || (middle & middle_mask) != word("/* \0\0\0\0\0") ||
+    if ((head & head_mask) != word("  0x\0\0, ") ||
+        (middle & middle_mask) != word("/* \0\0\0\0\0") ||
         (tail & tail_mask) != word("\0\0\0\0 */\n")) {
       return false;
     }

@@ -89,6 +89,11 @@ pictures_in find_pictures(const std::uint8_t* file, std::size_t size, c_source_w
   return {file, size, at};
 }
 
+// Text at p; where it ends.
+char* text_at(char* p, std::string_view text) {
+  return std::copy(text.begin(), text.end(), p);
+}
+
 // n in decimal at p, the small numbers of headers without a call; where it ends.
 char* decimal(char* p, std::uint64_t n) {
   if (n < 10) {
@@ -161,9 +166,9 @@ void write_line(output_stream& out, const std::uint8_t* bytes, const std::uint8_
       p[5] = ' ';
     }
     if (row) {
-      std::memcpy(p, "/* ", 3);
+      text_at(p, "/* ");
       expand_bytes(row, row_bytes, p + 3);
-      std::memcpy(p + 3 + 8 * row_bytes, " */\n", 4);
+      text_at(p + 3 + 8 * row_bytes, " */\n");
     } else {
       p[-1] = '\n';
     }
@@ -220,10 +225,9 @@ char* line_of_bytes(char* p, const std::uint8_t* bytes, const std::uint8_t* row,
     p[-1] = '\n';
     return p;
   }
-  std::memcpy(p, "/* ", 3), p += 3;
+  p = text_at(p, "/* ");
   for (std::size_t i = 0; i < row_bytes; ++i, p += 8) std::memcpy(p, drawn_bytes[row[i]].data(), 8);
-  std::memcpy(p, " */\n", 4);
-  return p + 4;
+  return text_at(p, " */\n");
 }
 
 void write_picture(output_stream& out, std::size_t index, const bitmap_header& header,
@@ -277,14 +281,14 @@ void write_table(output_stream& out, const c_source_options& options, const pict
     p = decimal(p, header.row_bytes());
     *p++ = ',', *p++ = ' ';
     p = decimal(p, offset);
-    std::memcpy(p, ", {", 3), p += 3;
+    p = text_at(p, ", {");
     for (std::size_t w = 0; w < header_words; ++w) {
       if (w != 0) *p++ = ',', *p++ = ' ';
       p = decimal(p, header.words[w]);
     }
-    std::memcpy(p, "}}, /* ", 7), p += 7;
+    p = text_at(p, "}}, /* ");
     p = decimal(p, index);
-    std::memcpy(p, " */\n", 4), p += 4;
+    p = text_at(p, " */\n");
     out.commit(static_cast<std::size_t>(p - line));
     offset += layout_size(options.layout, header.row_count(), header.row_bytes());
   });
