@@ -246,7 +246,9 @@ TEST(PictureFiles, ArgumentsAndFiles) {
   ::close(fd);
   const std::string text = reference::decode(picture).output;
   const std::string usage =
-      "bitmaptext: usage: bitmaptext show [--rest=hex] [FILE], or bitmaptext pack [FILE]\n";
+      "bitmaptext: usage: bitmaptext show [--rest=hex] [FILE], bitmaptext pack [FILE], "
+      "bitmaptext carray [--layout=NAME] [--name=IDENT] [FILE], "
+      "or bitmaptext uncarray [--layout=NAME] [FILE]\n";
   struct arguments {
     std::vector<const char*> args;
     int status;
