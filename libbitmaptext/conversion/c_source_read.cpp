@@ -260,7 +260,7 @@ class parser {
       return refuse(kind::offset_differs, e.line);
     }
     total_ += layout_size(layout_, e.rows, e.row_bytes);
-    line_room_ = std::max<std::size_t>(line_room_, e.row_bytes);
+    line_room_ = std::max(line_room_, static_cast<std::size_t>(e.row_bytes));  // at most 65535
     return true;
   }
 
@@ -369,8 +369,9 @@ class parser {
     }
     const auto fast = [&] {
       make_room();
-      const std::size_t room =
-          std::min<std::uint64_t>(bytes_.size() - filled_, expected() - filled_);
+      // Within the buffer, so within a size_t.
+      const auto room = static_cast<std::size_t>(
+          std::min<std::uint64_t>(bytes_.size() - filled_, expected() - filled_));
       const std::size_t n = in_.take_byte_lines(
           bytes_.data() + filled_, room, [&](std::size_t bytes, std::uint64_t line) {
             filled_ += bytes;
