@@ -4,7 +4,7 @@
 # every layout compile warning-free as C and C++ with gcc, clang, g++ and clang++, alone and
 # included by a program that prints glyph 65 (or a one-picture file's only picture) exactly
 # as bitmaptext show shows it; and a one-picture file's bytes in rows-lsb are those that
-# netpbm's pbmtoxbm writes for the same picture.
+# netpbm's pbmtoxbm writes for the same picture; and neither verb writes into its input.
 # usage: c_arrays.sh BITMAPTEXT SOURCE_DIR   (exits 77, "skipped", without the tools)
 set -euo pipefail
 bitmaptext=$(cd "$(dirname "$1")" && pwd)/$(basename "$1") source=$(cd "$2" && pwd)
@@ -76,4 +76,15 @@ for one in "$source/tests/fixtures/one-picture.bin" glyph65.bin odd.bin; do
   [ -s xbm.bytes ] || fail "pbmtoxbm wrote no bytes for $one"
   cmp -s xbm.bytes carray.bytes || fail "rows-lsb is not pbmtoxbm's layout for $(basename "$one")"
 done
+# Like cat, neither overwrites its input: appending to it, or the same file opened both ways.
+cp "$source/tests/fixtures/font.bin" same.bin
+"$bitmaptext" carray same.bin > same.c
+for run in "carray same.bin >> same.bin" "uncarray same.c >> same.c" "carray same.bin 1<> same.bin"; do
+  status=0
+  eval "\"\$bitmaptext\" $run" 2> same.err || status=$?
+  [ "$status" -eq 2 ] && [ "$(cat same.err)" = "bitmaptext: input file is output file" ] ||
+    fail "$run: status $status, $(cat same.err)"
+done
+cmp -s same.bin "$source/tests/fixtures/font.bin" || fail "carray wrote into its input"
+
 echo "c_arrays: $compiled programs drew their picture as bitmaptext show does; pbmtoxbm agrees"
