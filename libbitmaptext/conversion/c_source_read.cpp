@@ -70,17 +70,24 @@ class parser {
     return current_.is == token::type::punctuation && current_.text == punctuation;
   }
 
-  // Refuses at `line` (0: the current token's), with the current token as what was found;
-  // the end of a source with an unclosed comment is refused as that.
-  bool refuse(kind what, std::uint64_t line = 0) {
+  // Refuses at the current token, as what was found; the end of a source with an unclosed
+  // comment is refused as that.
+  bool refuse(kind what) {
     if (in_.unclosed() && current_.is == token::type::end) {
       refused_.what = kind::unclosed_comment;
       refused_.line = in_.unclosed_line();
       return false;
     }
     refused_.what = what;
-    refused_.line = line ? line : current_.line;
+    refused_.line = current_.line;
     refused_.found = std::string(current_.text.substr(0, found_shown));
+    return false;
+  }
+  // Refuses parts that disagree, at `line`. The current token may be long gone, read past
+  // by the fast readers: nothing of it is kept.
+  bool refuse(kind what, std::uint64_t line) {
+    refused_.what = what;
+    refused_.line = line;
     return false;
   }
   bool refuse_unexpected(want wanted, std::string_view wanted_token = {}) {
@@ -393,7 +400,7 @@ class parser {
     if (!read_list(fast, general)) return false;
     if (filled_ < expected()) {
       refused_.value = filled_, refused_.expected = expected();
-      return refuse(kind::too_few_bytes);
+      return refuse(kind::too_few_bytes, current_.line);
     }
     return expect("}") && expect(";");
   }
