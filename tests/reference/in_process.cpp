@@ -49,33 +49,27 @@ run_outcome encode_in_process(std::string_view text, const bitmaptext::io_option
 
 namespace {
 
-// A whole-file conversion into a memory file, through the output buffer it writes through.
+// A whole-file conversion from one memory file into another.
 template <class Conversion>
-run_outcome run_whole_file(std::size_t buffer, const bitmaptext::io_options& options,
-                           Conversion conversion) {
-  memory_file out("");
-  bitmaptext::output_stream stream(out.fd(), buffer, options.write_call);
-  const bool converted = conversion(stream);
-  const bool written = stream.flush();
-  return {{out.contents(), converted && written},
-          written ? "" : bitmaptext::describe(bitmaptext::failure::write(stream.error()))};
+run_outcome run_whole_file(std::string_view input, Conversion conversion) {
+  memory_file in(input), out("");
+  const bitmaptext::file_failure failed = conversion(in.fd(), out.fd());
+  const bool wrote = failed.failed.what != bitmaptext::failure::kind::cannot_write;
+  return {{out.contents(), !failed}, wrote ? "" : bitmaptext::describe(failed.failed)};
 }
 
 }  // namespace
 
 run_outcome show_pictures_in_process(std::string_view file, const bitmaptext::io_options& options) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
-  return run_whole_file(bitmaptext::show_output_size(options.write), options,
-                        [&](bitmaptext::output_stream& out) {
-                          return bitmaptext::show_pictures(bytes, file.size(), out).whole;
-                        });
+  return run_whole_file(file, [&](int in, int out) {
+    return bitmaptext::show_file(in, out, {false, options});
+  });
 }
 
 run_outcome pack_pictures_in_process(std::string_view text, const bitmaptext::io_options& options) {
-  return run_whole_file(bitmaptext::pack_output_size(options.write), options,
-                        [&](bitmaptext::output_stream& out) {
-                          return !bitmaptext::pack_pictures(text.data(), text.size(), out).failed;
-                        });
+  return run_whole_file(text, [&](int in, int out) {
+    return bitmaptext::pack_file(in, out, {{}, options});
+  });
 }
 
 bitmaptext::io_options failing_output(bitmaptext::io_options options, std::size_t after,
