@@ -210,7 +210,8 @@ function bitmaptext#after_read(file, whole) abort
   elseif state.message !=# ''
     call s:warn(state.message)
   elseif kind ==# 'text'
-    echo printf('"%s" [pictures] %dL, %dB', name, line('$'), getfsize(a:file))
+    let v:statusmsg = printf('"%s" [pictures] %dL, %dB', name, line('$'), getfsize(a:file))
+    echo v:statusmsg
   endif
 endfunction
 
@@ -321,7 +322,8 @@ function s:put(file, from, target, fsync) abort
   let before = regular ? readblob(a:file) : 0z
   try
     call writefile(bytes, a:file, (a:target.append ? 'a' : '') . (a:fsync ? 's' : 'S'))
-    if a:target.perm !=# '' && regular && getfperm(a:file) !=# a:target.perm
+    if a:target.perm !=# '' && getftype(resolve(a:file)) ==# 'file'
+          \ && getfperm(a:file) !=# a:target.perm
       call setfperm(a:file, a:target.perm)
     endif
     return ''
@@ -355,12 +357,23 @@ function bitmaptext#write(file, first, last, append) abort
   endif
   let pack = kind !=# 'raw' && !&binary && v:cmdarg !~# '++bin\>'
         \ && v:cmdarg !~# '++enc=\%(bitmaptext\)\@!\S'
-  let command = a:first . ',' . a:last . 'write' . (v:cmdbang ? '!' : '') . v:cmdarg
+  let existed = getftype(a:file) !=# ''
+  let bang = v:cmdbang
+  if pack && a:append && existed && !bang
+    " Vim converts into a new scratch file, which it appends to only with "!", which would
+    " also let it append to a read-only file.
+    if !filewritable(a:file)
+      call s:error('bitmaptext: cannot write ' . name
+            \ . ': E505: is read-only (add ! to override); the file is as it was')
+      return
+    endif
+    let bang = 1
+  endif
+  let command = a:first . ',' . a:last . 'write' . (bang ? '!' : '') . v:cmdarg
         \ . (pack ? ' ++enc=bitmaptext ++ff=unix' : '') . (a:append ? ' >> ' : ' ')
         \ . fnameescape(a:file)
   let s:job = {'pack': pack, 'name': name, 'first': a:first, 'fsync': &fsync, 'failure': '',
         \ 'refusal': '', 'bytes': -1}
-  let existed = getftype(a:file) !=# ''
   let saved = [&eventignore, &fsync, &l:backupcopy]
   set eventignore+=BufWriteCmd,FileWriteCmd,FileAppendCmd
   if pack
@@ -399,8 +412,10 @@ function bitmaptext#write(file, first, last, append) abort
     endif
     call s:error(error)
   elseif pack && job.bytes >= 0
-    echo printf('"%s" [pictures] %dL, %dB %s', name, a:last - a:first + 1, job.bytes,
-          \ a:append ? 'appended' : 'written')
+    " In place of Vim's message, which counts the text's bytes.
+    let v:statusmsg = printf('"%s" [pictures] %dL, %dB %s', name, a:last - a:first + 1,
+          \ job.bytes, a:append ? 'appended' : 'written')
+    echo v:statusmsg
   endif
 endfunction
 
