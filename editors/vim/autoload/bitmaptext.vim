@@ -47,6 +47,8 @@ function s:run(args, in, out) abort
     let killed = printf('bitmaptext: %s was killed by signal %d%s', s:program(), signal,
           \ has_key(s:signals, signal) ? ' (SIG' . s:signals[signal] . ')' : '')
     let message = message ==# '' ? killed : message . '; ' . killed
+  elseif status > 1 && message ==# ''
+    let message = printf('bitmaptext: %s ended with status %d', s:program(), status)
   endif
   return [status, message]
 endfunction
@@ -77,7 +79,7 @@ endfunction
 
 " The first line of a text of pictures, or of one with a merge conflict from git in it.
 let s:header = '^\s*\d\+\%(\s\+\d\+\)\{7}\s*$'
-let s:marker = '^\%(<<<<<<<\|=======\|>>>>>>>\|||||||\)\%( \|$\)'
+let s:marker = '^\%(<<<<<<<\|=======\|>>>>>>>\|' . repeat('|', 7) . '\)\%( \|$\)'
 
 " FILE (which is not wholly pictures) is the text of pictures as git leaves it after a merge
 " with conflicts: its first line is a header line or a conflict marker, and it holds markers.
@@ -121,7 +123,7 @@ endfunction
 " BufReadPre (WHOLE) and FileReadPre: runs "bitmaptext show" on FILE once, so that Vim reads
 " the text it wrote (through 'charconvert'), or the file's bytes in binary mode when the file
 " is not wholly pictures. Bytes asked for (++bin, "vim -b"), another encoding asked for, and
-" files that are not regular (a FIFO can be read once only) are left to Vim.
+" files that are not regular (a FIFO can be read once only, and Vim reads it) are left to Vim.
 function bitmaptext#before_read(file, whole) abort
   let path = fnamemodify(a:file, ':p')
   let state = {'kind': 'raw', 'message': '', 'text': '', 'size': -1, 'binary': &l:binary}
@@ -136,10 +138,7 @@ function bitmaptext#before_read(file, whole) abort
     " The file's bytes, asked for: all of them.
     let state.size = a:whole && regular ? getfsize(a:file) : -1
     return
-  elseif v:cmdarg =~# '++enc=\%(bitmaptext\)\@!\S'
-    return
-  elseif !regular
-    setlocal binary
+  elseif v:cmdarg =~# '++enc=\%(bitmaptext\)\@!\S' || !regular
     return
   endif
   let text = tempname()
@@ -147,7 +146,9 @@ function bitmaptext#before_read(file, whole) abort
   if status == 0
     let [state.kind, state.text, state.size] = ['text', text, getfsize(text)]
     setlocal nobinary
-    call s:convert_reads()
+    if v:cmdarg !~# '++enc='
+      call s:convert_reads()
+    endif
   elseif status == 1
     call delete(text)
     if a:whole && s:conflicted(a:file)
@@ -165,14 +166,19 @@ function bitmaptext#before_read(file, whole) abort
     call writefile([], text)
     let [state.kind, state.text, state.size] = ['unread', text, 0]
     let state.message = why . (a:whole ? '; not opened' : '; not read')
-    call s:convert_reads()
+    if v:cmdarg !~# '++enc='
+      call s:convert_reads()
+    endif
   endif
 endfunction
 
 " BufReadPost (WHOLE) and FileReadPost: what was read, said.
 function bitmaptext#after_read(file, whole) abort
   let path = fnamemodify(a:file, ':p')
-  let state = has_key(s:reads, path) ? remove(s:reads, path) : {'kind': 'raw', 'message': '',
+  " Without a read before it (a recovery from the swap file), the buffer holds what its
+  " encoding says.
+  let state = has_key(s:reads, path) ? remove(s:reads, path) : {'kind':
+        \ &fileencoding ==# 'bitmaptext' ? 'text' : get(b:, 'bitmaptext', 'raw'), 'message': '',
         \ 'text': '', 'size': -1, 'binary': &l:binary}
   if state.text !=# ''
     call delete(state.text)
@@ -191,7 +197,8 @@ function bitmaptext#after_read(file, whole) abort
     return
   endif
   let kind = state.kind
-  if kind ==# 'text' && (&fileencoding !=# 'bitmaptext' || s:buffer_size() != state.size)
+  if kind ==# 'text' && state.size >= 0
+        \ && (&fileencoding !=# 'bitmaptext' || s:buffer_size() != state.size)
         \ || kind ==# 'raw' && state.size >= 0 && s:buffer_size() != state.size
     let kind = 'unread'
     let state.message = 'bitmaptext: ' . name . ' was not read whole; not opened, edit it again'
@@ -209,9 +216,6 @@ function bitmaptext#after_read(file, whole) abort
     call s:error(state.message)
   elseif state.message !=# ''
     call s:warn(state.message)
-  elseif kind ==# 'text'
-    let v:statusmsg = printf('"%s" [pictures] %dL, %dB', name, line('$'), getfsize(a:file))
-    echo v:statusmsg
   endif
 endfunction
 
@@ -386,7 +390,8 @@ function bitmaptext#write(file, first, last, append) abort
     endif
   endif
   try
-    execute command
+    " Silent: Vim's message counts the text's bytes; the one below says what the file got.
+    execute (pack ? 'silent ' : '') . command
   catch /^Vim(write):/
     let error = s:reason(v:exception)
   finally
