@@ -5,6 +5,9 @@
 # wholly pictures; a save without a change gives the same bytes; one changed pixel changes
 # one bit; a text that does not pack leaves the file as it was and the buffer as the user
 # left it; a new file packs on its first save; a write that fails part-way puts the file back.
+# Then what Vim does around a read and a write (backups, the question on a changed file,
+# read-only files, undo files, autocommands, FIFOs), on a file of pictures beside the same
+# text in a plain file; strict saves; a converter killed; a text left with merge conflicts.
 # All of it twice: in Vim's normal mode, as a user edits (without a terminal), and in Ex mode.
 # usage: vim.sh SOURCE_DIR BIN_DIR VIMFILES
 #   BIN_DIR holds bitmaptext; VIMFILES is the 'packpath' folder that holds
@@ -207,6 +210,10 @@ like_a_text_file() {
     vim_edit p.$ext 'set backup backupskip=' "$flip" 'write'
     cmp -s p.$ext~ orig.$ext || fail "p.$ext: the backup is not the file as it was"
     cmp -s p.$ext expect.$ext || fail "p.$ext: not written with 'backup'"
+    # 'patchmode' keeps the first version.
+    pair $ext
+    vim_edit p.$ext 'set patchmode=.first backupskip=' "$flip" 'write'
+    cmp -s p.$ext.first orig.$ext || fail "p.$ext: 'patchmode' does not keep the file as it was"
     # 'backupskip' leaves it out; 'writebackup' alone keeps none after the write.
     for options in 'backup backupskip=*/p.'$ext 'nobackup writebackup backupskip='; do
       pair $ext
@@ -244,6 +251,12 @@ like_a_text_file() {
       'checktime'
     [ "$(report touched),$(report changed)" = time,changed ] ||
       fail "p.$ext: :checktime says $(report touched),$(report changed)"
+    # 'autoread' reloads the changed file.
+    pair $ext
+    cp expect.$ext changed.$ext
+    vim_edit p.$ext 'set autoread' "call system('cp changed.$ext p.$ext; touch -d tomorrow p.$ext')" \
+      'checktime' 'call Report("line", getline(2) . "," . &modified)'
+    [ "$(report line)" = "$(sed -n 2p expect.txt),0" ] || fail "p.$ext: 'autoread': $(report line)"
 
     # One's own read-only file: ":w" refuses, ":w!" writes it and keeps it read-only.
     pair $ext
