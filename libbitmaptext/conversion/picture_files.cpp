@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <limits>
 #include <cerrno>
+#include <limits>
 
 #include "conversion/buffer_sizes.hpp"
 #include "conversion/encode_steps.hpp"
@@ -162,15 +162,15 @@ file_failure pack_each(line_reader& in, output_stream& out, const row_rules& ask
 // is read again from where it started, anything else is held in memory from the first read.
 class text_source {
  public:
-  text_source(int fd, std::size_t read_size)
-      : fd_(fd), read_size_(read_size), start_(::lseek(fd, 0, SEEK_CUR)) {
+  text_source(int fd, std::size_t read_size, read_function read_call)
+      : fd_(fd), read_size_(read_size), read_call_(read_call), start_(::lseek(fd, 0, SEEK_CUR)) {
     struct stat status;
     regular_ = start_ >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     if (regular_) stamp_ = stamp_of(status);
   }
 
   // Reads the text if it must be held; the errno, or 0.
-  int prepare() { return regular_ ? 0 : held_.read_from(fd_); }
+  int prepare() { return regular_ ? 0 : held_.read_from(fd_, read_call_); }
   std::uint64_t size_hint() const { return regular_ ? stamp_.size : held_.size(); }
 
   // One pass over the whole text.
@@ -181,7 +181,7 @@ class text_source {
       return run(in);
     }
     if (::lseek(fd_, start_, SEEK_SET) != start_) return {failure::read(errno)};
-    line_reader in(fd_, header_limit, read_size_);
+    line_reader in(fd_, header_limit, read_size_, read_call_);
     return run(in);
   }
 
@@ -204,6 +204,7 @@ class text_source {
 
   int fd_;
   std::size_t read_size_;
+  read_function read_call_;
   off_t start_;
   bool regular_ = false;
   stamp stamp_{};
@@ -244,7 +245,8 @@ file_failure pack_pictures(const char* text, std::size_t size, output_stream& ou
 }
 
 file_failure show_file(int in_fd, int out_fd, const show_options& options) {
-  byte_reader in(in_fd, options.io.read ? options.io.read : decode_read_size, show_window);
+  byte_reader in(in_fd, options.io.read ? options.io.read : decode_read_size, show_window,
+                 options.io.read_call);
   output_stream out(out_fd, show_output_size(options.io.write), options.io.write_call);
   file_failure shown = show_from(in, out, options, input_size(in_fd));
   // A failed write outranks whatever else stopped the pictures: output was lost either way.
@@ -253,7 +255,8 @@ file_failure show_file(int in_fd, int out_fd, const show_options& options) {
 }
 
 file_failure pack_file(int in_fd, int out_fd, const pack_options& options) {
-  text_source text(in_fd, options.io.read ? options.io.read : encode_read_size);
+  text_source text(in_fd, options.io.read ? options.io.read : encode_read_size,
+                   options.io.read_call);
   if (const int error = text.prepare()) return {failure::read(error)};
   const std::size_t buffer = pack_output_size(options.io.write);
   // The first pass checks the whole text, and keeps its output if that is small.
@@ -277,8 +280,7 @@ file_failure pack_file(int in_fd, int out_fd, const pack_options& options) {
     out.write(held.data(), held.size());
   } else {
     if (!text.unchanged()) return {failure{failure::kind::input_changed}};
-    const file_failure written =
-        text.pass([&](line_reader& in) { return pack_each(in, out, {}); });
+    const file_failure written = text.pass([&](line_reader& in) { return pack_each(in, out, {}); });
     // A failed write is the output's, and flushing says so below.
     if (written.failed.what == failure::kind::cannot_read) return written;
     if (written && written.failed.what != failure::kind::cannot_write) {

@@ -49,9 +49,10 @@ int write_all(int fd, const void* data, std::size_t n, write_function write_call
   return 0;
 }
 
-read_result read_some(int fd, void* buffer, std::size_t n) {
+read_result read_some(int fd, void* buffer, std::size_t n, read_function read_call) {
+  if (read_call == nullptr) read_call = ::read;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, n);
+    const ssize_t got = read_call(fd, buffer, n);
     if (got >= 0) return {static_cast<std::size_t>(got), 0};
     const int error = errno;
     if (error == EINTR) continue;

@@ -48,9 +48,12 @@ struct read_result {
   std::size_t bytes;  // 0 at the end of the input
   int error;          // the errno, or 0
 };
+// The read(2) that input comes through; tests put one in its place that fails part-way.
+using read_function = ssize_t (*)(int fd, void* buffer, std::size_t n);
+
 // One read(2), repeated while a signal interrupts it, and waiting while a non-blocking
 // descriptor has nothing yet.
-read_result read_some(int fd, void* buffer, std::size_t n);
+read_result read_some(int fd, void* buffer, std::size_t n, read_function read_call = nullptr);
 
 // Buffered output with every write checked. The first failure is kept, later output is
 // dropped, and the conversion asks failed() to stop early.

@@ -34,7 +34,7 @@ void ask_for_large_pages(char* p, std::size_t size) {
 
 }  // namespace
 
-int whole_input::read_from(int fd) {
+int whole_input::read_from(int fd, read_function read_call) {
   std::size_t wanted = first_capacity;
   struct stat status;
   if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
@@ -56,7 +56,7 @@ int whole_input::read_from(int fd) {
       capacity_ = grown;
       ask_for_large_pages(p, grown);
     }
-    const read_result got = read_some(fd, data_.get() + size_, capacity_ - size_);
+    const read_result got = read_some(fd, data_.get() + size_, capacity_ - size_, read_call);
     if (got.error != 0) return got.error;
     if (got.bytes == 0) return 0;
     size_ += got.bytes;

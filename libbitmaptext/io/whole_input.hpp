@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "io/io.hpp"
+
 namespace bitmaptext {
 
 class whole_input {
@@ -15,7 +17,7 @@ class whole_input {
   // (a pipe, a terminal) into memory that doubles as it fills and is never cleared, so that
   // the time follows the input's size, and untouched memory costs nothing. The errno of the
   // read that failed, ENOMEM when memory ran out, or 0.
-  int read_from(int fd);
+  int read_from(int fd, read_function read_call = nullptr);
 
   const char* data() const { return data_.get(); }
   std::size_t size() const { return size_; }
