@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "conversion/buffer_sizes.hpp"
@@ -171,25 +172,35 @@ file_failure pack_each(line_reader& in, output_stream& out, const row_rules& ask
 }
 
 // Where a text is packed from, once to check it and maybe again to write it: a regular file
-// is read again from where it started, anything else is held in memory from the first read.
+// is read again from where it started; anything else is kept in memory as the first pass
+// reads it, for the second.
 class text_source {
  public:
-  text_source(int fd, std::size_t read_size, read_function read_call)
-      : fd_(fd), read_size_(read_size), read_call_(read_call), start_(::lseek(fd, 0, SEEK_CUR)) {
+  // `larger` is told when a text that is kept turns out larger than a pipe holds.
+  text_source(int fd, std::size_t read_size, read_function read_call,
+              std::function<void()> larger)
+      : fd_(fd),
+        read_size_(read_size),
+        read_call_(read_call),
+        start_(::lseek(fd, 0, SEEK_CUR)),
+        kept_(fd, read_call, std::move(larger)) {
     struct stat status;
     regular_ = start_ >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     if (regular_) stamp_ = stamp_of(status);
   }
 
-  // Reads the text if it must be held; the errno, or 0.
-  int prepare() { return regular_ ? 0 : held_.read_from(fd_, read_call_); }
-  std::uint64_t size_hint() const { return regular_ ? stamp_.size : held_.size(); }
+  // The text's size, where it is known: a regular file's, or what has been kept.
+  std::uint64_t size_hint() const { return regular_ ? stamp_.size : kept_.size(); }
 
   // One pass over the whole text.
   template <class Pass>
   file_failure pass(Pass&& run) {
+    if (!regular_ && passes_++ == 0) {
+      line_reader in(kept_);
+      return run(in);
+    }
     if (!regular_) {
-      line_reader in(held_.data(), held_.size());
+      line_reader in(kept_.data(), kept_.size());
       return run(in);
     }
     if (::lseek(fd_, start_, SEEK_SET) != start_) return {failure::read(errno)};
@@ -220,7 +231,8 @@ class text_source {
   off_t start_;
   bool regular_ = false;
   stamp stamp_{};
-  whole_input held_;
+  whole_input kept_;
+  int passes_ = 0;
 };
 
 }  // namespace
@@ -267,9 +279,11 @@ file_failure show_file(int in_fd, int out_fd, const show_options& options) {
 }
 
 file_failure pack_file(int in_fd, int out_fd, const pack_options& options) {
+  // A pipe that brings more than it holds is grown while the text is read.
   text_source text(in_fd, options.io.read ? options.io.read : encode_read_size,
-                   options.io.read_call);
-  if (const int error = text.prepare()) return {failure::read(error)};
+                   options.io.read_call, [&] {
+                     if (options.io.sized) options.io.sized({unknown, 0});
+                   });
   {
     // The first pass checks the whole text, and keeps its output if that is small.
     output_stream check(held_output_limit(static_cast<std::size_t>(
