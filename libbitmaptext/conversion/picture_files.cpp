@@ -177,8 +177,7 @@ file_failure pack_each(line_reader& in, output_stream& out, const row_rules& ask
 class text_source {
  public:
   // `larger` is told when a text that is kept turns out larger than a pipe holds.
-  text_source(int fd, std::size_t read_size, read_function read_call,
-              std::function<void()> larger)
+  text_source(int fd, std::size_t read_size, read_function read_call, std::function<void()> larger)
       : fd_(fd),
         read_size_(read_size),
         read_call_(read_call),

@@ -53,7 +53,8 @@ std::size_t write_header_line(const bitmap_header& header, char* out);
 class header_line_writer {
  public:
   std::size_t write(const bitmap_header& header, char* out) {
-    if (length_ == 0 || std::memcmp(header.words.data(), last_.words.data(), 2 * header_words) != 0) {
+    if (length_ == 0 ||
+        std::memcmp(header.words.data(), last_.words.data(), 2 * header_words) != 0) {
       length_ = write_header_line(header, line_);
       last_ = header;
     }

@@ -19,9 +19,9 @@ constexpr std::size_t first_capacity = std::size_t{1} << 16;
 // Elsewhere it comes from realloc.
 bool whole_input::grow(std::size_t capacity) {
 #if defined(__linux__) && defined(MREMAP_MAYMOVE)
-  void* p = data_ == nullptr
-                ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+  void* p = data_ == nullptr ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                             : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
   if (p == MAP_FAILED) return false;
 #else
   void* p = std::realloc(data_, capacity);
