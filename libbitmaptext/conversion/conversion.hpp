@@ -77,6 +77,8 @@ struct io_options {
   std::size_t write = 0;
   // In place of write(2) of the output, to make it fail part-way; null for the system's own.
   write_function write_call = nullptr;
+  // In place of read(2) of the input, to make it fail part-way; null for the system's own.
+  read_function read_call = nullptr;
   // Told the conversion's size once its header is read, before any output is written: the
   // program frame grows pipes for a large conversion there.
   std::function<void(const conversion_size&)> sized{};

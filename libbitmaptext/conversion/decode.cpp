@@ -16,12 +16,12 @@ conversion_result decode_bitmap(int in_fd, int out_fd, const io_options& options
   // is read into the same buffer, a read of at most its 16 bytes.
   std::uint8_t header_bytes_read[header_bytes];
   {
-    byte_reader header_in(in_fd, header_bytes, header_bytes);
+    byte_reader header_in(in_fd, header_bytes, header_bytes, options.read_call);
     header_in.limit_reads(header_bytes);
     if (!header_in.fill(header_bytes)) {
       if (header_in.error() != 0) return {failure::read(header_in.error())};
-      return {{failure::kind::header_cut_short, 0,
-               static_cast<std::int64_t>(header_in.available())}};
+      return {
+          {failure::kind::header_cut_short, 0, static_cast<std::int64_t>(header_in.available())}};
     }
     std::copy_n(header_in.data(), header_bytes, header_bytes_read);
   }
@@ -35,9 +35,10 @@ conversion_result decode_bitmap(int in_fd, int out_fd, const io_options& options
                                                : decode_sizes_for(size.output).write;
   output_stream out(out_fd, write_size, options.write_call);
   // Never read past the last row: what follows is the next reader's.
-  byte_reader in(in_fd, read_size, read_size);
+  byte_reader in(in_fd, read_size, read_size, options.read_call);
   in.limit_reads(size.input);
-  const failure failed = show_picture(header, in, out);
+  header_line_writer header_line;
+  const failure failed = show_picture(header, in, out, header_line);
   // A failed write outranks whatever stopped the input: output was lost either way.
   if (!out.flush()) return {failure::write(out.error())};
   return {failed};

@@ -116,16 +116,15 @@ rows_read encode_rows(line_reader& in, output_stream& out, line_buffer& buffer,
   for (std::uint64_t& row = read.lines; row < shape.row_count && !out.failed();) {
     std::uint8_t* packed = reinterpret_cast<std::uint8_t*>(out.reserve(row_bytes));
     const std::uint64_t fit = row_bytes ? out.room() / row_bytes : shape.row_count;
-    const std::size_t taken =
-        in.take_lines(width, std::min(shape.row_count - row, fit),
-                      [&](const char* chars, std::size_t lines) {
-                        std::size_t good = pack_rows(chars, row_bytes, lines, packed);
-                        if (rules.strict) {
-                          const std::size_t bad = first_non_pixel(chars, good * (width + 1));
-                          if (bad < good * (width + 1)) good = bad / (width + 1);
-                        }
-                        return good;
-                      });
+    const std::size_t taken = in.take_lines(
+        width, std::min(shape.row_count - row, fit), [&](const char* chars, std::size_t lines) {
+          std::size_t good = pack_rows(chars, row_bytes, lines, packed);
+          if (rules.strict) {
+            const std::size_t bad = first_non_pixel(chars, good * (width + 1));
+            if (bad < good * (width + 1)) good = bad / (width + 1);
+          }
+          return good;
+        });
     if (taken > 0) {
       // The last of them is what the line buffer holds now.
       buffer.store_packed(packed + (taken - 1) * row_bytes);
@@ -213,6 +212,7 @@ failure read_header_line(line_reader& in, header_line& header, header_memo* memo
   header.longer = false;
   if (memo != nullptr && memo->kept && !line.rest_pending && header.start == memo->line) {
     header.scan = memo->scan;
+    header.repeated = true;
     return {};
   }
   header.scan.feed(line.chars, line.length);
@@ -247,7 +247,8 @@ failure strict_header_failure(const header_line& header) {
   if (is_conflict_marker(line.data(), line.size())) {
     return {failure::kind::conflict_marker, 0, 0, 0, 1};
   }
-  const auto scanned = static_cast<std::size_t>(std::min<std::uint64_t>(header.scan.scanned(), line.size()));
+  const auto scanned =
+      static_cast<std::size_t>(std::min<std::uint64_t>(header.scan.scanned(), line.size()));
   if (header.scan.found() < header_words) {
     return {failure::kind::too_few_numbers, 0, static_cast<std::int64_t>(header.scan.found()), 0,
             scanned + 1};
@@ -270,7 +271,8 @@ rows_read encode_body(line_reader& in, output_stream& out, const header_line& he
 }
 
 conversion_result encode_text(int in_fd, int out_fd, const io_options& options) {
-  line_reader in(in_fd, header_limit, options.read ? options.read : encode_read_size);
+  line_reader in(in_fd, header_limit, options.read ? options.read : encode_read_size,
+                 options.read_call);
   const failure failed = encode(in, out_fd, options);
   return {failed, in.unread()};
 }

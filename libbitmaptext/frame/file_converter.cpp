@@ -162,7 +162,8 @@ int run_file_converter(int argc, const char* const* argv, int in_fd, int out_fd,
   }
   file_failure failed;
   if (input_is_output(fd, out_fd)) {
-    const std::string why = what.file ? name + ": input file is output file" : "input file is output file";
+    const std::string why =
+        what.file ? name + ": input file is output file" : "input file is output file";
     if (fd != in_fd) ::close(fd);
     report(why.c_str());
     return trouble;

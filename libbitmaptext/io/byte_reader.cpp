@@ -6,8 +6,9 @@
 
 namespace bitmaptext {
 
-byte_reader::byte_reader(int fd, std::size_t read_size, std::size_t window)
+byte_reader::byte_reader(int fd, std::size_t read_size, std::size_t window, read_function read_call)
     : fd_(fd),
+      read_call_(read_call),
       read_size_(read_size),
       capacity_(std::max(window, read_size) + copy_alignment),
       buffer_(capacity_),
@@ -37,7 +38,7 @@ bool byte_reader::refill() {
   }
   const std::size_t want = static_cast<std::size_t>(
       std::min<std::uint64_t>({read_size_, capacity_ - end_, read_limit_}));
-  const read_result got = read_some(fd_, buffer_.data() + end_, want);
+  const read_result got = read_some(fd_, buffer_.data() + end_, want, read_call_);
   if (got.error != 0) {
     error_ = got.error;
     return false;
@@ -49,7 +50,7 @@ bool byte_reader::refill() {
   return got.bytes > 0;
 }
 
-bool byte_reader::fill(std::size_t n) {
+bool byte_reader::fill_more(std::size_t n) {
   while (available() < n) {
     if (available() == 0 && fd_ >= 0) {
       // Nothing is kept, so the next read starts the buffer afresh, aligned.

@@ -17,7 +17,7 @@ class byte_reader {
  public:
   // Each read asks for at most read_size bytes; fill() makes at most `window` bytes
   // available at once (window >= read_size).
-  byte_reader(int fd, std::size_t read_size, std::size_t window);
+  byte_reader(int fd, std::size_t read_size, std::size_t window, read_function read_call = nullptr);
   // Bytes that are already in memory, and outlive the reader: nothing is read.
   byte_reader(const std::uint8_t* bytes, std::size_t size);
 
@@ -27,7 +27,7 @@ class byte_reader {
   // Makes at least n bytes available (n at most the window), reading as needed; false when
   // the input ended or a read failed (see error()) first, available() then says how many
   // there are.
-  bool fill(std::size_t n);
+  bool fill(std::size_t n) { return available() >= n || fill_more(n); }
   // Makes at least one byte available; false at the end of the input or on a read error.
   bool more() { return fill(1); }
 
@@ -43,8 +43,10 @@ class byte_reader {
 
  private:
   bool refill();
+  bool fill_more(std::size_t n);
 
   int fd_;
+  read_function read_call_ = nullptr;
   std::size_t read_size_;
   std::size_t capacity_;
   aligned_buffer buffer_;     // reads land where the file offset says

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "conversion/picture_files.hpp"
+#include "frame/file_converter.hpp"
 #include "frame/program.hpp"
 #include "memory_file.hpp"
 
@@ -35,6 +38,19 @@ ssize_t failing_write(int fd, const void* data, std::size_t n) {
   const ssize_t written = ::write(fd, data, std::min(n, output_budget));
   if (written > 0) output_budget -= static_cast<std::size_t>(written);
   return written;
+}
+
+std::size_t input_budget = 0;
+int input_error = 0;
+
+ssize_t failing_read(int fd, void* data, std::size_t n) {
+  if (input_budget == 0) {
+    errno = input_error;
+    return -1;
+  }
+  const ssize_t got = ::read(fd, data, std::min(n, input_budget));
+  if (got > 0) input_budget -= static_cast<std::size_t>(got);
+  return got;
 }
 
 }  // namespace
@@ -72,11 +88,51 @@ run_outcome pack_pictures_in_process(std::string_view text, const bitmaptext::io
   });
 }
 
+converted run_file_converter(std::vector<const char*> args, std::string_view input,
+                             bitmaptext::frame_options options) {
+  memory_file in(input), out, err;
+  options.close_call = [](int) { return 0; };  // the memory file is read back afterwards
+  args.insert(args.begin(), "bitmaptext");
+  const int saved_stderr = ::dup(STDERR_FILENO);
+  ::dup2(err.fd(), STDERR_FILENO);
+  const int status = bitmaptext::run_file_converter(static_cast<int>(args.size()), args.data(),
+                                                    in.fd(), out.fd(), options);
+  ::dup2(saved_stderr, STDERR_FILENO);
+  ::close(saved_stderr);
+  return {out.contents(), err.contents(), status};
+}
+
+run_outcome pack_pictures_from_pipe(std::string_view text, bool strict,
+                                    const bitmaptext::io_options& options) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+  // The writer goes on beside the packer, which may stop reading early.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::thread writer([&] {
+    bitmaptext::write_all(fds[1], text.data(), text.size());
+    ::close(fds[1]);
+  });
+  memory_file out("");
+  const bitmaptext::file_failure failed =
+      bitmaptext::pack_file(fds[0], out.fd(), {{strict}, options});
+  ::close(fds[0]);
+  writer.join();
+  const bool wrote = failed.failed.what != bitmaptext::failure::kind::cannot_write;
+  return {{out.contents(), !failed}, wrote ? "" : bitmaptext::describe(failed.failed)};
+}
+
 bitmaptext::io_options failing_output(bitmaptext::io_options options, std::size_t after,
                                       int error) {
   output_budget = after;
   output_error = error;
   options.write_call = failing_write;
+  return options;
+}
+
+bitmaptext::io_options failing_input(bitmaptext::io_options options, std::size_t after, int error) {
+  input_budget = after;
+  input_error = error;
+  options.read_call = failing_read;
   return options;
 }
 

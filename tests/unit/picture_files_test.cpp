@@ -1,42 +1,25 @@
 // SPDX-License-Identifier: MIT
-// The whole-file converter, run in this process: every picture of a file shown and packed as
-// the two programs convert each alone, where a file stops being pictures, the text it
-// refuses, and output that fails part-way.
-#include <fcntl.h>
+// Files of pictures, shown and packed in this process: every picture of a file shown and
+// packed as the two programs convert each alone, where a file stops being pictures, the text
+// a pack refuses, leniently and strictly, and output that fails part-way.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "frame/file_converter.hpp"
 #include "in_process.hpp"
-#include "memory_file.hpp"
 
 namespace {
 
-struct converted {
-  std::string out;
-  std::string err;
-  int status;
-};
+using reference::converted;
 
-// Runs "bitmaptext ARGS..." on `input` as its standard input, with standard error caught.
 converted run_converter(std::vector<const char*> args, std::string_view input,
-                        bitmaptext::frame_options options = {}) {
-  reference::memory_file in(input), out, err;
-  options.close_call = [](int) { return 0; };  // the memory file is read back afterwards
-  args.insert(args.begin(), "bitmaptext");
-  const int saved_stderr = ::dup(STDERR_FILENO);
-  ::dup2(err.fd(), STDERR_FILENO);
-  const int status = bitmaptext::run_file_converter(static_cast<int>(args.size()), args.data(),
-                                                    in.fd(), out.fd(), options);
-  ::dup2(saved_stderr, STDERR_FILENO);
-  ::close(saved_stderr);
-  return {out.contents(), err.contents(), status};
+                        const bitmaptext::frame_options& options = {}) {
+  return reference::run_file_converter(std::move(args), input, options);
 }
 
 std::string stream_of(unsigned clear, unsigned rows, unsigned row_bytes, unsigned seed) {
@@ -216,7 +199,8 @@ TEST(PictureFiles, PackRefusesALineTooManyOrTooFewAndWritesNothing) {
       {"a row count too large for its word",
        "8 65536 1 0 0 0 0 0\n" + std::string(65536, '\n') + font,
        "line 1: header number 2 is 65536, outside 0 to 65535"},
-      {"a negative word", "8 0 1 0 0 0 -1 0\n", "line 1: header number 7 is -1, outside 0 to 65535"},
+      {"a negative word", "8 0 1 0 0 0 -1 0\n",
+       "line 1: header number 7 is -1, outside 0 to 65535"},
   };
   for (const refusal& c : cases) {
     SCOPED_TRACE(c.name);
@@ -300,6 +284,33 @@ TEST(PictureFiles, OutputThatFailsPartWayKeepsTheBytesBeforeIt) {
       ASSERT_EQ(run.status, 2) << after;
       ASSERT_EQ(run.out, expected.substr(0, after));
       ASSERT_EQ(run.err, "bitmaptext: cannot write standard output: No space left on device\n");
+    }
+  }
+}
+
+// Input that fails part-way is trouble, said in one line: a pack writes nothing, and a show
+// has written no more than the pictures before the failure.
+TEST(PictureFiles, InputThatFailsPartWayIsTroubleInOneLine) {
+  const std::string text = font_text(40);
+  const std::string file = run_converter({"pack"}, text).out;
+  for (const bool pack : {false, true}) {
+    const std::string& input = pack ? text : file;
+    const std::string& output = pack ? file : text;
+    for (const std::size_t after :
+         {std::size_t{0}, std::size_t{1}, std::size_t{100}, input.size() / 2, input.size() - 1}) {
+      for (const bool pipe_sized : {false, true}) {
+        bitmaptext::frame_options options;
+        options.conversion = reference::failing_input({pipe_sized ? 64U : 0U, 0}, after, EIO);
+        const converted run = run_converter({pack ? "pack" : "show"}, input, options);
+        ASSERT_EQ(run.status, 2) << after;
+        ASSERT_EQ(run.err, "bitmaptext: standard input: Input/output error\n") << after;
+        if (pack) {
+          ASSERT_EQ(run.out, "") << after;
+        } else {
+          ASSERT_LE(run.out.size(), output.size());
+          ASSERT_TRUE(output.compare(0, run.out.size(), run.out) == 0) << after;
+        }
+      }
     }
   }
 }
