@@ -247,14 +247,16 @@ like_a_text_file() {
     cp expect.$ext changed.$ext
     vim_edit p.$ext 'autocmd FileChangedShell * call Report(g:step, v:fcs_reason)' \
       'let g:step = "touched"' "call system('touch -d tomorrow p.$ext')" 'checktime' \
-      'let g:step = "changed"' "call system('cp changed.$ext p.$ext; touch -d \"+2 days\" p.$ext')" \
+      'let g:step = "changed"' \
+      "call system('cp changed.$ext p.$ext; touch -d \"+2 days\" p.$ext')" \
       'checktime'
     [ "$(report touched),$(report changed)" = time,changed ] ||
       fail "p.$ext: :checktime says $(report touched),$(report changed)"
     # 'autoread' reloads the changed file.
     pair $ext
     cp expect.$ext changed.$ext
-    vim_edit p.$ext 'set autoread' "call system('cp changed.$ext p.$ext; touch -d tomorrow p.$ext')" \
+    vim_edit p.$ext 'set autoread' \
+      "call system('cp changed.$ext p.$ext; touch -d tomorrow p.$ext')" \
       'checktime' 'call Report("line", getline(2) . "," . &modified)'
     [ "$(report line)" = "$(sed -n 2p expect.txt),0" ] || fail "p.$ext: 'autoread': $(report line)"
 
@@ -288,7 +290,8 @@ like_a_text_file() {
     # The user's write autocommands; ":w >>" says how much it appended.
     pair $ext
     vim_edit p.$ext 'let g:events = []' \
-      'for e in ["BufWritePre", "BufWritePost", "FileWritePre", "FileWritePost", "FileAppendPre", "FileAppendPost"]' \
+      'for e in ["BufWritePre", "BufWritePost", "FileWritePre", "FileWritePost",' \
+      '          \ "FileAppendPre", "FileAppendPost"]' \
       "  execute 'autocmd' e '*.$ext call add(g:events, \"' . e . '\")'" 'endfor' \
       'write' "1,17write q.$ext" "let g:size = getfsize('q.$ext')" "1,17write >> q.$ext" \
       'call Report("events", join(g:events))' \
@@ -372,7 +375,8 @@ converter_failures() {
       'call Report("error", v:errmsg)' 'call Report("modified", &modified)'
     cmp -s p.bin orig.bin || fail "a converter killed in $step: the file was written"
     [[ "$(report $([ $step = show ] && echo opened || echo error))" == \
-      *"killed by signal 9 (SIGKILL)"* ]] || fail "a converter killed in $step: $(cat "$scratch/report")"
+      *"killed by signal 9 (SIGKILL)"* ]] ||
+      fail "a converter killed in $step: $(cat "$scratch/report")"
     [ "$(report kind),$(report undolevels),$(report modified)" = \
       "$([ $step = show ] && echo unread || echo text),1000,1" ] ||
       fail "a converter killed in $step: $(cat "$scratch/report")"
@@ -384,18 +388,27 @@ converter_failures() {
 # A text of pictures with git's conflict markers opens as its text; a save is refused at the
 # first marker, and packs once they are resolved.
 merge_conflicts() {
-  pair bin
-  sed -e '20s/^/<<<<<<< ours\n/' -e '20s/$/\n=======\n#.#.#.#.\n>>>>>>> theirs/' p.txt > conflict.bin
-  cp conflict.bin orig.conflict
-  vim_edit conflict.bin 'call Report("kind", b:bitmaptext . "," . &filetype)' \
-    'call Report("warning", v:warningmsg)' 'write' 'call Report("error", v:errmsg)' \
-    'call Report("modified", &modified)' 'silent 22,24delete | silent 20delete' 'write'
-  [ "$(report kind)" = text,bitmaptext ] || fail "a conflict is not opened as text: $(report kind)"
-  [[ "$(report warning)" == *"conflict"* ]] || fail "a conflict: $(report warning)"
-  [ "$(report error)" = \
-    "bitmaptext: conflict.bin: line 20, column 1: a merge conflict marker is left in the text; not written" ] ||
-    fail "a conflict: $(report error)"
-  cmp -s conflict.bin "$fixtures/font.bin" || fail "a resolved conflict is not packed"
+  local line theirs marker='a merge conflict marker is left in the text'
+  while read -r line theirs; do
+    pair bin
+    sed -e "${line}s/^/<<<<<<< ours\\n/" \
+      -e "${line}s/\$/\\n=======\\n$theirs\\n>>>>>>> theirs/" p.txt > conflict.bin
+    vim_edit conflict.bin 'call Report("kind", b:bitmaptext . "," . &filetype)' \
+      'call Report("warning", v:warningmsg)' 'write' 'call Report("error", v:errmsg)' \
+      "silent $((line + 2)),$((line + 4))delete | silent ${line}delete" 'write'
+    [ "$(report kind)" = text,bitmaptext ] || fail "conflict at $line: opened as $(report kind)"
+    [[ "$(report warning)" == *"conflict"* ]] || fail "conflict at $line: $(report warning)"
+    [[ "$(report error)" == "bitmaptext: conflict.bin: line $line, column 1: $marker; "* ]] ||
+      fail "conflict at $line: $(report error)"
+    cmp -s conflict.bin "$fixtures/font.bin" || fail "conflict at $line: not packed once resolved"
+  done <<'END'
+20 #.#.#.#.
+1 8 16 1 8 16 1 0 0
+END
+  # Markers in a file whose first line is no header line: its bytes.
+  { echo 'not a header'; echo '======='; } > markers.bin
+  vim_edit markers.bin 'call Report("kind", b:bitmaptext)'
+  [ "$(report kind)" = raw ] || fail "markers without a header line: opened as $(report kind)"
 }
 
 for mode in --not-a-term -es; do

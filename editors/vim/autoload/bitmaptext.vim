@@ -44,11 +44,12 @@ function s:run(args, in, out) abort
   let status = v:shell_error
   if status > 128 && status < 128 + 65
     let signal = status - 128
-    let killed = printf('bitmaptext: %s was killed by signal %d%s', s:program(), signal,
-          \ has_key(s:signals, signal) ? ' (SIG' . s:signals[signal] . ')' : '')
+    let killed = printf('bitmaptext: the converter (%s) was killed by signal %d%s', s:program(),
+          \ signal, has_key(s:signals, signal) ? ' (SIG' . s:signals[signal] . ')' : '')
     let message = message ==# '' ? killed : message . '; ' . killed
   elseif status > 1 && message ==# ''
-    let message = printf('bitmaptext: %s ended with status %d', s:program(), status)
+    let message = printf('bitmaptext: the converter (%s) ended with status %d', s:program(),
+          \ status)
   endif
   return [status, message]
 endfunction
@@ -84,8 +85,11 @@ let s:marker = '^\%(<<<<<<<\|=======\|>>>>>>>\|' . repeat('|', 7) . '\)\%( \|$\)
 " FILE (which is not wholly pictures) is the text of pictures as git leaves it after a merge
 " with conflicts: its first line is a header line or a conflict marker, and it holds markers.
 function s:conflicted(file) abort
-  let first = readfile(a:file, 'b', 1)
-  if empty(first) || (first[0] !~# s:header && first[0] !~# s:marker)
+  let start = readblob(a:file, 0, 4096)
+  let end = index(start, 10)
+  let bytes = blob2list(start)
+  let first = end == 0 ? '' : join(map(end < 0 ? bytes : bytes[: end - 1], 'nr2char(v:val)'), '')
+  if first !~# s:header && first !~# s:marker
     return 0
   endif
   call system('grep -qaE ' . shellescape('^(<<<<<<<|=======|>>>>>>>)( |$)') . ' '
