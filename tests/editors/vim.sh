@@ -388,7 +388,7 @@ converter_failures() {
 # A text of pictures with git's conflict markers opens as its text; a save is refused at the
 # first marker, and packs once they are resolved.
 merge_conflicts() {
-  local line theirs marker='a merge conflict marker is left in the text'
+  local line theirs marker='a merge conflict marker is left in the text; not written'
   while read -r line theirs; do
     pair bin
     sed -e "${line}s/^/<<<<<<< ours\\n/" \
@@ -398,7 +398,7 @@ merge_conflicts() {
       "silent $((line + 2)),$((line + 4))delete | silent ${line}delete" 'write'
     [ "$(report kind)" = text,bitmaptext ] || fail "conflict at $line: opened as $(report kind)"
     [[ "$(report warning)" == *"conflict"* ]] || fail "conflict at $line: $(report warning)"
-    [[ "$(report error)" == "bitmaptext: conflict.bin: line $line, column 1: $marker; "* ]] ||
+    [ "$(report error)" = "bitmaptext: conflict.bin: line $line, column 1: $marker" ] ||
       fail "conflict at $line: $(report error)"
     cmp -s conflict.bin "$fixtures/font.bin" || fail "conflict at $line: not packed once resolved"
   done <<'END'
