@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "conversion/picture_files.hpp"
+#include "frame/merge_driver.hpp"
 #include "frame/report.hpp"
 
 namespace bitmaptext {
@@ -21,7 +22,8 @@ namespace {
 constexpr int converted = 0, not_pictures = 1, trouble = 2;
 
 constexpr const char* usage =
-    "usage: bitmaptext show [--rest=hex] [FILE], or bitmaptext pack [FILE]";
+    "usage: bitmaptext show [--rest=hex] [FILE], bitmaptext pack [FILE], or bitmaptext merge "
+    "BASE OURS THEIRS [NAME]";
 
 struct command {
   bool pack = false;
@@ -136,6 +138,56 @@ int convert(const command& what, const std::vector<char>& input, int out_fd,
   return status;
 }
 
+// bitmaptext merge [--] BASE OURS THEIRS [NAME], as git's merge driver: the operands are
+// taken as they are, since NAME is a path in the repository, which may start with a dash.
+// All the words of the merge's diagnostics and conflict markers are here.
+int merge(int argc, const char* const* argv, const frame_options& options) {
+  int first = 2;
+  if (first < argc && std::string_view(argv[first]) == "--") ++first;
+  if (argc - first != 3 && argc - first != 4) {
+    report(usage);
+    return trouble;
+  }
+  const merge_paths paths{argv[first], argv[first + 1], argv[first + 2]};
+  const std::string name = argc - first == 4 ? argv[first + 3] : paths.ours;
+  const std::string ours = argc - first == 4 ? "ours:" + name : "ours";
+  const std::string theirs = argc - first == 4 ? "theirs:" + name : "theirs";
+  const merge_run run = run_merge(paths, {ours, theirs}, options);
+  if (run.what != merge_run::trouble::none) {
+    const std::string why = std::string(run.file) + ": " + std::strerror(run.error);
+    report((run.what == merge_run::trouble::cannot_write ? "cannot write " + why : why).c_str());
+    return trouble;
+  }
+  const merge_result& merged = run.merged;
+  switch (merged.what) {
+    case merge_result::outcome::merged:
+      return converted;
+    case merge_result::outcome::conflicts:
+      for (const picture_conflict& c : merged.conflicts) {
+        const std::string which = c.first_picture == c.last_picture
+                                      ? "picture " + number(c.first_picture) + " (line " +
+                                            number(c.line) + ") has conflicting changes"
+                                      : "pictures " + number(c.first_picture) + " to " +
+                                            number(c.last_picture) + " (line " + number(c.line) +
+                                            ") have conflicting changes";
+        report((name + ": " + which).c_str());
+      }
+      return not_pictures;  // git's status for a conflict
+    case merge_result::outcome::not_pictures: {
+      const char* side = merged.side == merge_side::ours     ? "ours"
+                         : merged.side == merge_side::theirs ? "theirs"
+                                                             : "the base";
+      report(
+          (name + ": not merged, our bytes kept: " + side + " is " + where_pictures_end(merged.end))
+              .c_str());
+      return not_pictures;
+    }
+    case merge_result::outcome::cannot_write:
+      break;  // reported by run_merge as trouble
+  }
+  return trouble;
+}
+
 }  // namespace
 
 int run_file_converter(int argc, const char* const* argv, int in_fd, int out_fd,
@@ -146,6 +198,7 @@ int run_file_converter(int argc, const char* const* argv, int in_fd, int out_fd,
     const std::string line = std::string(usage) + "\n";
     return write_all(out_fd, line.data(), line.size()) == 0 ? converted : trouble;
   }
+  if (argc >= 2 && std::string_view(argv[1]) == "merge") return merge(argc, argv, options);
   if (!parse(argc, argv, what)) {
     report(usage);
     return trouble;
