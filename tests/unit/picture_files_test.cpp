@@ -246,7 +246,8 @@ TEST(PictureFiles, ArgumentsAndFiles) {
   ::close(fd);
   const std::string text = reference::decode(picture).output;
   const std::string usage =
-      "bitmaptext: usage: bitmaptext show [--rest=hex] [FILE], or bitmaptext pack [FILE]\n";
+      "bitmaptext: usage: bitmaptext show [--rest=hex] [FILE], bitmaptext pack [FILE], or "
+      "bitmaptext merge BASE OURS THEIRS [NAME]\n";
   struct arguments {
     std::vector<const char*> args;
     int status;
