@@ -164,13 +164,16 @@ int merge(int argc, const char* const* argv, const frame_options& options) {
       return converted;
     case merge_result::outcome::conflicts:
       for (const picture_conflict& c : merged.conflicts) {
-        const std::string which = c.first_picture == c.last_picture
-                                      ? "picture " + number(c.first_picture) + " (line " +
-                                            number(c.line) + ") has conflicting changes"
-                                      : "pictures " + number(c.first_picture) + " to " +
-                                            number(c.last_picture) + " (line " + number(c.line) +
-                                            ") have conflicting changes";
-        report((name + ": " + which).c_str());
+        std::string line = name;
+        if (c.first_picture == c.last_picture) {
+          line += ": picture " + number(c.first_picture);
+        } else {
+          line += ": pictures " + number(c.first_picture) + " to " + number(c.last_picture);
+        }
+        line += " (line " + number(c.line) + ")";
+        line += c.first_picture == c.last_picture ? " has" : " have";
+        line += " conflicting changes";
+        report(line.c_str());
       }
       return not_pictures;  // git's status for a conflict
     case merge_result::outcome::not_pictures: {

@@ -146,6 +146,7 @@ class planner {
                                     [](const merge_chunk& c) { return c.what == kind::conflict; });
     if (clean) {
       std::vector<stretch> result;
+      result.reserve(chunks.size());
       for (const merge_chunk& c : chunks) result.push_back(taken(c));
       if (holds_together(result, picture)) {
         for (const stretch& s : result) add_elements(picture, s);
