@@ -49,9 +49,10 @@ int write_all(int fd, const void* data, std::size_t n, write_function write_call
   return 0;
 }
 
-read_result read_some(int fd, void* buffer, std::size_t n) {
+read_result read_some(int fd, void* buffer, std::size_t n, read_function read_call) {
+  if (read_call == nullptr) read_call = ::read;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, n);
+    const ssize_t got = read_call(fd, buffer, n);
     if (got >= 0) return {static_cast<std::size_t>(got), 0};
     const int error = errno;
     if (error == EINTR) continue;
@@ -73,6 +74,14 @@ aligned_buffer::aligned_buffer(std::size_t size)
 output_stream::output_stream(int fd, std::size_t capacity, write_function write_call)
     : fd_(fd), write_call_(write_call), capacity_(capacity), buffer_(new char[capacity]) {}
 
+output_stream::output_stream(std::string& held, std::size_t limit, std::size_t capacity)
+    : fd_(-1),
+      write_call_(nullptr),
+      capacity_(capacity),
+      held_(&held),
+      held_limit_(limit),
+      buffer_(new char[capacity]) {}
+
 char* output_stream::reserve(std::size_t n) {
   if (room() < n) flush();
   if (failed()) used_ = 0;  // what follows a failed write is dropped
@@ -91,7 +100,16 @@ void output_stream::write(const void* data, std::size_t n) {
 }
 
 bool output_stream::flush() {
-  if (!failed() && used_ > 0) error_ = write_all(fd_, buffer_.get(), used_, write_call_);
+  if (held_ != nullptr) {
+    if (!overflowed_ && used_ <= held_limit_ - held_->size()) {
+      held_->append(buffer_.get(), used_);
+    } else if (!overflowed_) {
+      overflowed_ = true;
+      std::string().swap(*held_);  // its memory too
+    }
+  } else if (!failed() && used_ > 0) {
+    error_ = write_all(fd_, buffer_.get(), used_, write_call_);
+  }
   used_ = 0;
   return !failed();
 }

@@ -9,8 +9,10 @@
 namespace bitmaptext {
 
 // Room for a whole limit's worth of a line plus one read.
-line_reader::line_reader(int fd, std::size_t max_limit, std::size_t read_size)
+line_reader::line_reader(int fd, std::size_t max_limit, std::size_t read_size,
+                         read_function read_call)
     : fd_(fd),
+      read_call_(read_call),
       read_size_(read_size),
       capacity_(max_limit + read_size_ + copy_alignment),
       buffer_(capacity_),
@@ -43,7 +45,7 @@ bool line_reader::refill() {
   if (line_hint_ > 0 && (have + want) / line_hint_ * line_hint_ > have) {
     want = (have + want) / line_hint_ * line_hint_ - have;
   }
-  const read_result got = read_some(fd_, buffer_.data() + end_, want);
+  const read_result got = read_some(fd_, buffer_.data() + end_, want, read_call_);
   if (got.error != 0) {
     error_ = got.error;
     return false;

@@ -25,7 +25,8 @@ class line_reader {
  public:
   // Lines will be asked for with limits of at most max_limit; each read asks for at least
   // read_size bytes.
-  line_reader(int fd, std::size_t max_limit, std::size_t read_size);
+  line_reader(int fd, std::size_t max_limit, std::size_t read_size,
+              read_function read_call = nullptr);
   // Lines of a text that is already in memory, and outlives the reader: nothing is read.
   line_reader(const char* text, std::size_t size);
 
@@ -70,6 +71,7 @@ class line_reader {
   bool refill();
 
   int fd_;
+  read_function read_call_ = nullptr;
   std::size_t read_size_;
   std::size_t capacity_;
   aligned_buffer buffer_;  // reads land where the file offset says

@@ -12,7 +12,8 @@ namespace bitmaptext {
 inline constexpr std::size_t narrow_row_limit = 32;
 
 // The implementations of expand_bytes, pack_bytes, the newline count and pack_rows' path for
-// narrow rows, so that tests, benchmarks and fuzz targets can compare them.
+// narrow rows: the tests hold each of them to the plain rules, and the benchmarks and fuzz
+// targets run whole conversions on each implementation.
 struct pixel_kernels {
   const char* name;
   // Whether this processor has what the kernels need.

@@ -162,8 +162,8 @@ TEST_F(MergeDriver, TroubleAndArguments) {
   put("base", font);
   put("ours", font);
   const std::string usage =
-      "bitmaptext: usage: bitmaptext show [--rest=hex] [FILE], bitmaptext pack [FILE], or "
-      "bitmaptext merge BASE OURS THEIRS [NAME]\n";
+      "bitmaptext: usage: bitmaptext show [--rest=hex] [FILE], bitmaptext pack [--strict] [FILE], "
+      "or bitmaptext merge BASE OURS THEIRS [NAME]\n";
   struct arguments {
     std::vector<std::string> args;
     int status;
