@@ -37,7 +37,8 @@ conversion_result decode_bitmap(int in_fd, int out_fd, const io_options& options
   // Never read past the last row: what follows is the next reader's.
   byte_reader in(in_fd, read_size, read_size, options.read_call);
   in.limit_reads(size.input);
-  const failure failed = show_picture(header, in, out);
+  header_line_writer header_line;
+  const failure failed = show_picture(header, in, out, header_line);
   // A failed write outranks whatever stopped the input: output was lost either way.
   if (!out.flush()) return {failure::write(out.error())};
   return {failed};

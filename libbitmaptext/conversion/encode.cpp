@@ -212,6 +212,7 @@ failure read_header_line(line_reader& in, header_line& header, header_memo* memo
   header.longer = false;
   if (memo != nullptr && memo->kept && !line.rest_pending && header.start == memo->line) {
     header.scan = memo->scan;
+    header.repeated = true;
     return {};
   }
   header.scan.feed(line.chars, line.length);

@@ -25,6 +25,8 @@ struct header_line {
   std::string kept;
   // The line went on past `start`.
   bool longer = false;
+  // The line is the memo's, and was checked as that.
+  bool repeated = false;
 
   header_line() = default;
   // Ready for another line.
@@ -33,6 +35,7 @@ struct header_line {
     start = {};
     kept.clear();
     longer = false;
+    repeated = false;
   }
   header_line(const header_line&) = delete;
   header_line& operator=(const header_line&) = delete;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <functional>
 #include <limits>
 
 #include "conversion/buffer_sizes.hpp"
@@ -74,6 +76,10 @@ file_failure pictures_end(const picture_end& end, byte_reader& in, output_stream
 file_failure show_from(byte_reader& in, output_stream& out, const show_options& options,
                        std::uint64_t size) {
   bool sized = false;
+  header_line_writer header_lines;
+  std::uint8_t last_header[header_bytes];
+  bitmap_header header;
+  std::uint64_t announced = 0;
   for (std::uint64_t picture = 1; !out.failed(); ++picture) {
     const std::uint64_t at = in.consumed();
     if (!sized && options.io.sized && (size != unknown || at > default_pipe)) {
@@ -86,9 +92,12 @@ file_failure show_from(byte_reader& in, output_stream& out, const show_options& 
       if (in.available() == 0) return {};
       return pictures_end({at, picture, 0, in.available()}, in, out, options);
     }
-    const bitmap_header header = read_header(in.data());
-    const std::uint64_t announced =
-        header_bytes + std::uint64_t{header.row_count()} * header.row_bytes();
+    // A font's glyphs mostly share one header: its words are read once.
+    if (picture == 1 || std::memcmp(in.data(), last_header, header_bytes) != 0) {
+      std::memcpy(last_header, in.data(), header_bytes);
+      header = read_header(in.data());
+      announced = header_bytes + std::uint64_t{header.row_count()} * header.row_bytes();
+    }
     if (announced <= show_window) {
       if (!in.fill(static_cast<std::size_t>(announced))) {
         if (in.error() != 0) return {failure::read(in.error())};
@@ -98,7 +107,7 @@ file_failure show_from(byte_reader& in, output_stream& out, const show_options& 
       return pictures_end({at, picture, announced, size - at}, in, out, options);
     }
     in.consume(header_bytes);
-    const failure shown = show_picture(header, in, out);
+    const failure shown = show_picture(header, in, out, header_lines);
     if (shown.what == failure::kind::body_cut_short) {
       // Only a picture too large to hold from an input of unknown size is shown as it
       // comes: its rows so far are out, as the decoder shows them.
@@ -131,10 +140,14 @@ file_failure pack_each(line_reader& in, output_stream& out, const row_rules& ask
     failure refused = read_header_line(in, header, &memo);
     // No line at all: the text ends after its last picture.
     if (refused.what == failure::kind::input_empty) break;
-    if (!refused) refused = header_failure(unstorable_number(header.scan.numbers()));
+    // A line the same as one that passed passes again.
+    if (!refused && !header.repeated) {
+      refused = header_failure(unstorable_number(header.scan.numbers()));
+    }
     // Strictly, a header line that is short of numbers is told by the column where they stop,
     // or as the conflict marker it is.
-    if (rules.strict && (!refused || refused.what == failure::kind::too_few_numbers)) {
+    if (rules.strict && !header.repeated &&
+        (!refused || refused.what == failure::kind::too_few_numbers)) {
       if (const failure strict = strict_header_failure(header)) refused = strict;
     }
     if (refused) return {refused, line, previous_line, previous_rows};
@@ -159,25 +172,34 @@ file_failure pack_each(line_reader& in, output_stream& out, const row_rules& ask
 }
 
 // Where a text is packed from, once to check it and maybe again to write it: a regular file
-// is read again from where it started, anything else is held in memory from the first read.
+// is read again from where it started; anything else is kept in memory as the first pass
+// reads it, for the second.
 class text_source {
  public:
-  text_source(int fd, std::size_t read_size, read_function read_call)
-      : fd_(fd), read_size_(read_size), read_call_(read_call), start_(::lseek(fd, 0, SEEK_CUR)) {
+  // `larger` is told when a text that is kept turns out larger than a pipe holds.
+  text_source(int fd, std::size_t read_size, read_function read_call, std::function<void()> larger)
+      : fd_(fd),
+        read_size_(read_size),
+        read_call_(read_call),
+        start_(::lseek(fd, 0, SEEK_CUR)),
+        kept_(fd, read_call, std::move(larger)) {
     struct stat status;
     regular_ = start_ >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     if (regular_) stamp_ = stamp_of(status);
   }
 
-  // Reads the text if it must be held; the errno, or 0.
-  int prepare() { return regular_ ? 0 : held_.read_from(fd_, read_call_); }
-  std::uint64_t size_hint() const { return regular_ ? stamp_.size : held_.size(); }
+  // The text's size, where it is known: a regular file's, or what has been kept.
+  std::uint64_t size_hint() const { return regular_ ? stamp_.size : kept_.size(); }
 
   // One pass over the whole text.
   template <class Pass>
   file_failure pass(Pass&& run) {
+    if (!regular_ && passes_++ == 0) {
+      line_reader in(kept_);
+      return run(in);
+    }
     if (!regular_) {
-      line_reader in(held_.data(), held_.size());
+      line_reader in(kept_.data(), kept_.size());
       return run(in);
     }
     if (::lseek(fd_, start_, SEEK_SET) != start_) return {failure::read(errno)};
@@ -208,7 +230,8 @@ class text_source {
   off_t start_;
   bool regular_ = false;
   stamp stamp_{};
-  whole_input held_;
+  whole_input kept_;
+  int passes_ = 0;
 };
 
 }  // namespace
@@ -255,37 +278,33 @@ file_failure show_file(int in_fd, int out_fd, const show_options& options) {
 }
 
 file_failure pack_file(int in_fd, int out_fd, const pack_options& options) {
+  // A pipe that brings more than it holds is grown while the text is read.
   text_source text(in_fd, options.io.read ? options.io.read : encode_read_size,
-                   options.io.read_call);
-  if (const int error = text.prepare()) return {failure::read(error)};
-  const std::size_t buffer = pack_output_size(options.io.write);
-  // The first pass checks the whole text, and keeps its output if that is small.
-  std::string held;
-  const std::size_t limit = held_output_limit(static_cast<std::size_t>(
-      std::min<std::uint64_t>(text.size_hint(), std::numeric_limits<std::size_t>::max() / 2)));
-  // Untouched memory costs nothing, and the output does not move as it grows.
-  held.reserve(limit);
-  bool overflowed = false;
+                   options.io.read_call, [&] {
+                     if (options.io.sized) options.io.sized({unknown, 0});
+                   });
   {
-    output_stream check(held, limit, buffer);
+    // The first pass checks the whole text, and keeps its output if that is small.
+    output_stream check(held_output_limit(static_cast<std::size_t>(
+        std::min<std::uint64_t>(text.size_hint(), std::numeric_limits<std::size_t>::max() / 2))));
     const file_failure refused =
         text.pass([&](line_reader& in) { return pack_each(in, check, options.rows); });
     if (refused) return refused;
-    check.flush();
-    overflowed = check.overflowed();
-  }
-  if (options.io.sized) options.io.sized({text.size_hint(), overflowed ? unknown : held.size()});
-  output_stream out(out_fd, buffer, options.io.write_call);
-  if (!overflowed) {
-    out.write(held.data(), held.size());
-  } else {
-    if (!text.unchanged()) return {failure{failure::kind::input_changed}};
-    const file_failure written = text.pass([&](line_reader& in) { return pack_each(in, out, {}); });
-    // A failed write is the output's, and flushing says so below.
-    if (written.failed.what == failure::kind::cannot_read) return written;
-    if (written && written.failed.what != failure::kind::cannot_write) {
-      return {failure{failure::kind::input_changed}};
+    if (!check.overflowed()) {
+      if (options.io.sized) options.io.sized({text.size_hint(), check.held_size()});
+      const int error = write_all(out_fd, check.held(), check.held_size(), options.io.write_call);
+      return error ? file_failure{failure::write(error)} : file_failure{};
     }
+  }
+  // The second pass makes the output again, for real, from a text that was checked.
+  if (options.io.sized) options.io.sized({text.size_hint(), unknown});
+  if (!text.unchanged()) return {failure{failure::kind::input_changed}};
+  output_stream out(out_fd, pack_output_size(options.io.write), options.io.write_call);
+  const file_failure written = text.pass([&](line_reader& in) { return pack_each(in, out, {}); });
+  if (written.failed.what == failure::kind::cannot_read) return written;
+  // Anything else but a failed write, which the flush tells, means the text changed.
+  if (written && written.failed.what != failure::kind::cannot_write) {
+    return {failure{failure::kind::input_changed}};
   }
   if (!out.flush()) return {failure::write(out.error())};
   return {};

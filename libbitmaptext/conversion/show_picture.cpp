@@ -9,7 +9,8 @@
 
 namespace bitmaptext {
 
-failure show_picture(const bitmap_header& header, byte_reader& in, output_stream& out) {
+failure show_picture(const bitmap_header& header, byte_reader& in, output_stream& out,
+                     header_line_writer& header_lines) {
   const std::size_t row_bytes = header.row_bytes(), row_count = header.row_count();
   // Never more than the body. It can exceed 4 GiB, beyond a 32-bit size_t.
   const std::uint64_t body = std::uint64_t{row_count} * row_bytes;
@@ -17,13 +18,13 @@ failure show_picture(const bitmap_header& header, byte_reader& in, output_stream
   // A small picture that lies whole in the input goes out in one piece: a font's glyphs.
   if (in.available() >= body && out.capacity() >= max_header_line + row_count * line) {
     char* text = out.reserve(max_header_line + row_count * line);
-    const std::size_t header_line = write_header_line(header, text);
+    const std::size_t header_line = header_lines.write(header, text);
     expand_rows(in.data(), row_bytes, row_count, text + header_line);
     out.commit(header_line + row_count * line);
     in.consume(static_cast<std::size_t>(body));
     return {};
   }
-  out.commit(write_header_line(header, out.reserve(max_header_line)));
+  out.commit(header_lines.write(header, out.reserve(max_header_line)));
   if (row_bytes == 0) {
     for (std::size_t row = 0; row < row_count && !out.failed(); ++row) out.put('\n');
     return {};

@@ -14,6 +14,7 @@ namespace bitmaptext {
 // no more than the body from it (the caller limits what it reads). A body cut short still ends the
 // line of the row it cuts, and the failure says how many rows were complete. Rows without bytes
 // read nothing: each is an empty line.
-failure show_picture(const bitmap_header& header, byte_reader& in, output_stream& out);
+failure show_picture(const bitmap_header& header, byte_reader& in, output_stream& out,
+                     header_line_writer& header_lines);
 
 }  // namespace bitmaptext

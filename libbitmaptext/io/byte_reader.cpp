@@ -50,7 +50,7 @@ bool byte_reader::refill() {
   return got.bytes > 0;
 }
 
-bool byte_reader::fill(std::size_t n) {
+bool byte_reader::fill_more(std::size_t n) {
   while (available() < n) {
     if (available() == 0 && fd_ >= 0) {
       // Nothing is kept, so the next read starts the buffer afresh, aligned.

@@ -27,7 +27,7 @@ class byte_reader {
   // Makes at least n bytes available (n at most the window), reading as needed; false when
   // the input ended or a read failed (see error()) first, available() then says how many
   // there are.
-  bool fill(std::size_t n);
+  bool fill(std::size_t n) { return available() >= n || fill_more(n); }
   // Makes at least one byte available; false at the end of the input or on a read error.
   bool more() { return fill(1); }
 
@@ -43,6 +43,7 @@ class byte_reader {
 
  private:
   bool refill();
+  bool fill_more(std::size_t n);
 
   int fd_;
   read_function read_call_ = nullptr;

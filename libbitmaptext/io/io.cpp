@@ -74,16 +74,17 @@ aligned_buffer::aligned_buffer(std::size_t size)
 output_stream::output_stream(int fd, std::size_t capacity, write_function write_call)
     : fd_(fd), write_call_(write_call), capacity_(capacity), buffer_(new char[capacity]) {}
 
-output_stream::output_stream(std::string& held, std::size_t limit, std::size_t capacity)
-    : fd_(-1),
-      write_call_(nullptr),
-      capacity_(capacity),
-      held_(&held),
-      held_limit_(limit),
-      buffer_(new char[capacity]) {}
+output_stream::output_stream(std::size_t limit)
+    : fd_(-1), write_call_(nullptr), capacity_(limit), in_memory_(true), buffer_(new char[limit]) {}
 
 char* output_stream::reserve(std::size_t n) {
-  if (room() < n) flush();
+  if (room() < n && in_memory_) {
+    // Held output that would pass its limit is dropped, and so is all that follows.
+    overflowed_ = true;
+    used_ = 0;
+  } else if (room() < n) {
+    flush();
+  }
   if (failed()) used_ = 0;  // what follows a failed write is dropped
   return buffer_.get() + used_;
 }
@@ -100,16 +101,8 @@ void output_stream::write(const void* data, std::size_t n) {
 }
 
 bool output_stream::flush() {
-  if (held_ != nullptr) {
-    if (!overflowed_ && used_ <= held_limit_ - held_->size()) {
-      held_->append(buffer_.get(), used_);
-    } else if (!overflowed_) {
-      overflowed_ = true;
-      std::string().swap(*held_);  // its memory too
-    }
-  } else if (!failed() && used_ > 0) {
-    error_ = write_all(fd_, buffer_.get(), used_, write_call_);
-  }
+  if (in_memory_) return true;  // held until the caller takes it
+  if (!failed() && used_ > 0) error_ = write_all(fd_, buffer_.get(), used_, write_call_);
   used_ = 0;
   return !failed();
 }

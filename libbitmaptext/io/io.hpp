@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 
 namespace bitmaptext {
 
@@ -60,10 +59,10 @@ read_result read_some(int fd, void* buffer, std::size_t n, read_function read_ca
 class output_stream {
  public:
   output_stream(int fd, std::size_t capacity, write_function write_call = nullptr);
-  // Output kept in `held` while all of it fits in `limit` bytes; past that it is dropped,
+  // Output kept in memory while all of it fits in `limit` bytes; past that it is dropped,
   // and overflowed() says so. Nothing is written anywhere: for a pass that only checks, and
-  // keeps what it made when that is small.
-  output_stream(std::string& held, std::size_t limit, std::size_t capacity);
+  // keeps what it made when that is small. Memory that is not written costs nothing.
+  explicit output_stream(std::size_t limit);
 
   // Room for n more bytes, n at most the capacity; fill it, then commit what was written.
   char* reserve(std::size_t n);
@@ -81,6 +80,9 @@ class output_stream {
   int error() const { return error_; }
   // Output held in memory went past its limit, and was dropped.
   bool overflowed() const { return overflowed_; }
+  // What output held in memory holds.
+  const char* held() const { return buffer_.get(); }
+  std::size_t held_size() const { return overflowed_ ? 0 : used_; }
 
  private:
   int fd_;
@@ -88,8 +90,7 @@ class output_stream {
   std::size_t capacity_;
   std::size_t used_ = 0;
   int error_ = 0;
-  std::string* held_ = nullptr;
-  std::size_t held_limit_ = 0;
+  bool in_memory_ = false;
   bool overflowed_ = false;
   std::unique_ptr<char[]> buffer_;
 };

@@ -76,9 +76,9 @@ TEST(FileConverter, ExitStatusTellsTheKindOfTrouble) {
   }
 }
 
-// A text from a pipe is held in memory while it is checked: an endless one runs memory out,
-// which is trouble (status 2) like any other, said in one line. Shown, the same input is a
-// stream of empty pictures, as from cat.
+// A text from a pipe is kept in memory while it is checked: an endless one that keeps
+// packing runs memory out, which is trouble (status 2) like any other, said in one line. One
+// without newlines is refused at once, since its first line can never be a header.
 TEST(FileConverter, EndlessTextRunsOutOfMemoryInOneLine) {
 #ifdef BITMAPTEXT_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve far more address space than the limit here";
@@ -87,12 +87,19 @@ TEST(FileConverter, EndlessTextRunsOutOfMemoryInOneLine) {
   GTEST_SKIP() << "the emulator's own needs would set the limit";
 #endif
   e2e::run_options options;
-  options.input_path = "/dev/zero";
   options.address_space = 64UL << 20;
-  const e2e::run_result run = e2e::run(bitmaptext() + " pack", "", options);
+  // Header lines that are row lines of one another's pictures, for ever.
+  const e2e::temp_file endless("yes '8 1 1 0 0 0 0 0' | " + bitmaptext() + " pack\n");
+  const e2e::run_result run = e2e::run("sh " + endless.path(), "", options);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "bitmaptext: standard input: Cannot allocate memory\n");
   EXPECT_EQ(run.out, "");
+
+  options.input_path = "/dev/zero";
+  const e2e::run_result zeros = e2e::run(bitmaptext() + " pack", "", options);
+  EXPECT_EQ(zeros.status, 1);
+  EXPECT_EQ(zeros.err, "bitmaptext: standard input: line 1: header line holds 0 of 8 numbers\n");
+  EXPECT_EQ(zeros.out, "");
 }
 
 // A short text that announces a large picture takes memory for the text that is there, not

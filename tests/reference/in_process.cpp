@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "conversion/picture_files.hpp"
 #include "frame/file_converter.hpp"
@@ -98,6 +100,25 @@ converted run_file_converter(std::vector<const char*> args, std::string_view inp
   ::dup2(saved_stderr, STDERR_FILENO);
   ::close(saved_stderr);
   return {out.contents(), err.contents(), status};
+}
+
+run_outcome pack_pictures_from_pipe(std::string_view text, bool strict,
+                                    const bitmaptext::io_options& options) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+  // The writer goes on beside the packer, which may stop reading early.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::thread writer([&] {
+    bitmaptext::write_all(fds[1], text.data(), text.size());
+    ::close(fds[1]);
+  });
+  memory_file out("");
+  const bitmaptext::file_failure failed =
+      bitmaptext::pack_file(fds[0], out.fd(), {{strict}, options});
+  ::close(fds[0]);
+  writer.join();
+  const bool wrote = failed.failed.what != bitmaptext::failure::kind::cannot_write;
+  return {{out.contents(), !failed}, wrote ? "" : bitmaptext::describe(failed.failed)};
 }
 
 bitmaptext::io_options failing_output(bitmaptext::io_options options, std::size_t after,

@@ -27,6 +27,9 @@ run_outcome encode_in_process(std::string_view text, const bitmaptext::io_option
 // is the error.
 run_outcome show_pictures_in_process(std::string_view file, const bitmaptext::io_options& = {});
 run_outcome pack_pictures_in_process(std::string_view text, const bitmaptext::io_options& = {});
+// The same, strictly or not, the text coming through a pipe: it is kept as it is read.
+run_outcome pack_pictures_from_pipe(std::string_view text, bool strict,
+                                    const bitmaptext::io_options& = {});
 
 // The options with an output that takes `after` bytes and then fails with `error` as its
 // errno, the write that reaches the limit being cut short there. It counts from this call,
