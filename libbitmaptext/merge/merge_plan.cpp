@@ -98,7 +98,7 @@ class planner {
       ++ours.begin, ++theirs.begin;
     }
     add_pictures({merge_side::ours, before, ours.begin});
-    std::size_t after = ours.end;
+    const std::size_t after = ours.end;
     while (ours.begin < ours.end && theirs.begin < theirs.end &&
            same(ours.end - 1, theirs.end - 1)) {
       --ours.end, --theirs.end;
