@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "conversion/picture_files.hpp"
+#include "frame/merge_driver.hpp"
 #include "frame/report.hpp"
 
 namespace bitmaptext {
@@ -18,20 +19,25 @@ namespace {
 constexpr int converted = 0, not_pictures = 1, trouble = 2;
 
 constexpr const char* usage =
-    "usage: bitmaptext show [--rest=hex] [FILE], or bitmaptext pack [--strict] [FILE]";
+    "usage: bitmaptext show [--rest=hex] [FILE], bitmaptext pack [--strict] [FILE], or "
+    "bitmaptext merge BASE OURS THEIRS [NAME]";
 
 constexpr const char* help_text =
     "usage: bitmaptext show [--rest=hex] [FILE]\n"
     "       bitmaptext pack [--strict] [FILE]\n"
+    "       bitmaptext merge BASE OURS THEIRS [NAME]\n"
     "Files of pictures, such as fonts, shown as text and packed back.\n"
     "  show          every picture of FILE as its text picture\n"
     "  --rest=hex    bytes that are not pictures in hexadecimal, after a line that says where\n"
     "  pack          a text of pictures packed back into the file's bytes\n"
     "  --strict      rows of \"#\" and \".\" only, none longer than its picture, and\n"
     "                header lines of eight numbers alone\n"
+    "  merge         git's merge driver: OURS replaced by the merge of the three files'\n"
+    "                pictures, or by their text with conflict markers; NAME for messages\n"
     "  --help        this help; --version: the version\n"
     "FILE is standard input when it is absent or \"-\". Exit status: 0 when the whole file\n"
-    "was converted, 1 when it is not wholly pictures or the text is refused, 2 for trouble.\n";
+    "was converted, 1 when it is not wholly pictures or the text is refused (merge: when it\n"
+    "conflicts), 2 for trouble.\n";
 
 struct command {
   enum class action { show, pack, help, version } what = action::show;
@@ -137,11 +143,68 @@ int write_out(int out_fd, const std::string& text, const frame_options& options)
   return trouble;
 }
 
+// bitmaptext merge [--] BASE OURS THEIRS [NAME], as git's merge driver: the operands are
+// taken as they are, since NAME is a path in the repository, which may start with a dash.
+// All the words of the merge's diagnostics and conflict markers are here.
+int merge(int argc, const char* const* argv, const frame_options& options) {
+  int first = 2;
+  if (first < argc && std::string_view(argv[first]) == "--") ++first;
+  if (argc - first != 3 && argc - first != 4) {
+    report(usage);
+    return trouble;
+  }
+  const merge_paths paths{argv[first], argv[first + 1], argv[first + 2]};
+  const std::string name = argc - first == 4 ? argv[first + 3] : paths.ours;
+  const std::string ours = argc - first == 4 ? "ours:" + name : "ours";
+  const std::string theirs = argc - first == 4 ? "theirs:" + name : "theirs";
+  const merge_run run = run_merge(paths, {ours, theirs}, options);
+  if (run.what != merge_run::trouble::none) {
+    const std::string why = std::string(run.file) + ": " + std::strerror(run.error);
+    report((run.what == merge_run::trouble::cannot_write ? "cannot write " + why : why).c_str());
+    return trouble;
+  }
+  const merge_result& merged = run.merged;
+  switch (merged.what) {
+    case merge_result::outcome::merged:
+      return converted;
+    case merge_result::outcome::conflicts:
+      for (const picture_conflict& c : merged.conflicts) {
+        std::string line = name;
+        if (c.first_picture == c.last_picture) {
+          line += ": picture " + number(c.first_picture);
+        } else {
+          line += ": pictures " + number(c.first_picture) + " to " + number(c.last_picture);
+        }
+        line += " (line " + number(c.line) + ")";
+        line += c.first_picture == c.last_picture ? " has" : " have";
+        line += " conflicting changes";
+        report(line.c_str());
+      }
+      return not_pictures;  // git's status for a conflict
+    case merge_result::outcome::not_pictures: {
+      const char* side = merged.side == merge_side::ours     ? "ours"
+                         : merged.side == merge_side::theirs ? "theirs"
+                                                             : "the base";
+      report(
+          (name + ": not merged, our bytes kept: " + side + " is " + where_pictures_end(merged.end))
+              .c_str());
+      return not_pictures;
+    }
+    case merge_result::outcome::cannot_write:
+      break;  // reported by run_merge as trouble
+  }
+  return trouble;
+}
+
 }  // namespace
 
 int run_file_converter(int argc, const char* const* argv, int in_fd, int out_fd,
                        const frame_options& options) {
   name_program("bitmaptext", trouble);
+  if (argc >= 2 && std::string_view(argv[1]) == "merge" && !asks_for(argc, argv, "--help") &&
+      !asks_for(argc, argv, "--version")) {
+    return merge(argc, argv, options);
+  }
   command what;
   if (!parse(argc, argv, what)) {
     report(usage);

@@ -10,7 +10,8 @@ byte_reader::byte_reader(int fd, std::size_t read_size, std::size_t window, read
     : fd_(fd),
       read_call_(read_call),
       read_size_(read_size),
-      capacity_(std::max(window, read_size) + copy_alignment),
+      window_(std::max(window, read_size)),
+      capacity_(read_size + copy_alignment),
       buffer_(capacity_),
       data_(reinterpret_cast<const std::uint8_t*>(buffer_.data())),
       offset_(file_offset(fd)) {}
@@ -18,6 +19,7 @@ byte_reader::byte_reader(int fd, std::size_t read_size, std::size_t window, read
 byte_reader::byte_reader(const std::uint8_t* bytes, std::size_t size)
     : fd_(-1),
       read_size_(0),
+      window_(size),
       capacity_(size),
       buffer_(0),
       data_(bytes),
@@ -51,6 +53,20 @@ bool byte_reader::refill() {
 }
 
 bool byte_reader::fill_more(std::size_t n) {
+  if (fd_ >= 0 && n + copy_alignment > capacity_ && n <= window_) {
+    // Room for n bytes wherever the file offset puts them, and what is held moved there.
+    const std::size_t grown =
+        std::min(window_, std::max(2 * (capacity_ - copy_alignment), n)) + copy_alignment;
+    aligned_buffer larger(grown);
+    const std::size_t held = available();
+    char* front = larger.at(offset_ - held);
+    std::memcpy(front, buffer_.data() + begin_, held);
+    begin_ = static_cast<std::size_t>(front - larger.data());
+    end_ = begin_ + held;
+    buffer_ = std::move(larger);
+    data_ = reinterpret_cast<const std::uint8_t*>(buffer_.data());
+    capacity_ = grown;
+  }
   while (available() < n) {
     if (available() == 0 && fd_ >= 0) {
       // Nothing is kept, so the next read starts the buffer afresh, aligned.

@@ -16,7 +16,7 @@ namespace bitmaptext {
 class byte_reader {
  public:
   // Each read asks for at most read_size bytes; fill() makes at most `window` bytes
-  // available at once (window >= read_size).
+  // available at once (window >= read_size), the memory growing to that only when asked.
   byte_reader(int fd, std::size_t read_size, std::size_t window, read_function read_call = nullptr);
   // Bytes that are already in memory, and outlive the reader: nothing is read.
   byte_reader(const std::uint8_t* bytes, std::size_t size);
@@ -48,6 +48,7 @@ class byte_reader {
   int fd_;
   read_function read_call_ = nullptr;
   std::size_t read_size_;
+  std::size_t window_;
   std::size_t capacity_;
   aligned_buffer buffer_;     // reads land where the file offset says
   const std::uint8_t* data_;  // the buffer's data, or the bytes in memory

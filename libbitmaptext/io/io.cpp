@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace bitmaptext {
 
@@ -74,11 +76,23 @@ aligned_buffer::aligned_buffer(std::size_t size)
 output_stream::output_stream(int fd, std::size_t capacity, write_function write_call)
     : fd_(fd), write_call_(write_call), capacity_(capacity), buffer_(new char[capacity]) {}
 
+// Held output starts as large as a write of the output would be, and doubles.
 output_stream::output_stream(std::size_t limit)
-    : fd_(-1), write_call_(nullptr), capacity_(limit), in_memory_(true), buffer_(new char[limit]) {}
+    : fd_(-1),
+      write_call_(nullptr),
+      capacity_(std::min(limit, std::size_t{1} << 17)),
+      in_memory_(true),
+      held_limit_(limit),
+      buffer_(new char[capacity_]) {}
 
 char* output_stream::reserve(std::size_t n) {
-  if (room() < n && in_memory_) {
+  if (room() < n && in_memory_ && !overflowed_ && n <= held_limit_ - used_) {
+    const std::size_t grown = std::min(held_limit_, std::max(2 * capacity_, used_ + n));
+    std::unique_ptr<char[]> larger(new char[grown]);
+    std::memcpy(larger.get(), buffer_.get(), used_);
+    buffer_ = std::move(larger);
+    capacity_ = grown;
+  } else if (room() < n && in_memory_) {
     // Held output that would pass its limit is dropped, and so is all that follows.
     overflowed_ = true;
     used_ = 0;

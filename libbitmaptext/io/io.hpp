@@ -61,7 +61,7 @@ class output_stream {
   output_stream(int fd, std::size_t capacity, write_function write_call = nullptr);
   // Output kept in memory while all of it fits in `limit` bytes; past that it is dropped,
   // and overflowed() says so. Nothing is written anywhere: for a pass that only checks, and
-  // keeps what it made when that is small. Memory that is not written costs nothing.
+  // keeps what it made when that is small. The memory grows with the output.
   explicit output_stream(std::size_t limit);
 
   // Room for n more bytes, n at most the capacity; fill it, then commit what was written.
@@ -91,6 +91,7 @@ class output_stream {
   std::size_t used_ = 0;
   int error_ = 0;
   bool in_memory_ = false;
+  std::size_t held_limit_ = 0;
   bool overflowed_ = false;
   std::unique_ptr<char[]> buffer_;
 };

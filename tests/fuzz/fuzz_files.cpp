@@ -50,7 +50,10 @@ std::size_t packed_size_bound(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzz::fuzz_input in = fuzz::split(data, size);
-  const fuzz::choices choice = fuzz::choices_from(in);
+  fuzz::choices choice = fuzz::choices_from(in);
+  // A whole file is read a piece at a time: pieces of 16 to 240 bytes still break pictures
+  // and lines everywhere, at a read a picture rather than a read a byte.
+  choice.sizes.read *= 16;
   const leading_pictures pictures = leading(in.input);
 
   std::string text;

@@ -21,8 +21,8 @@ const std::string glyph("\x00\x08\x00\x02\x00\x01\x00\x00\x00\x00\x00\x00\x00\x0
 const std::string glyph_text = "8 2 1 0 0 0 0 0\n#......#\n...##...\n";
 
 const std::string usage =
-    "bitmaptext: usage: bitmaptext show [--rest=hex] [FILE], or bitmaptext pack [--strict] "
-    "[FILE]\n";
+    "bitmaptext: usage: bitmaptext show [--rest=hex] [FILE], bitmaptext pack [--strict] [FILE], "
+    "or bitmaptext merge BASE OURS THEIRS [NAME]\n";
 
 TEST(FileConverterFrame, ArgumentsAndFiles) {
   char path[] = "/tmp/bitmaptext-test-XXXXXX";
