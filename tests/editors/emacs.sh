@@ -129,7 +129,7 @@ for edit in 52 53; do
     sed '53d' font.txt > edited.txt
     change='(progn (forward-line 52) (delete-region (point) (line-beginning-position 2)))'
   fi
-  why=$(bitmaptext pack edited.txt 2>&1 > /dev/null || true)
+  why=$(bitmaptext pack --strict edited.txt 2>&1 > /dev/null || true)
   emacs_edit font.bin "$change" '(report "error" (fails (save-buffer)))' \
     '(report "modified" (buffer-modified-p))' '(bytes-to "kept.txt")'
   cmp -s font.bin "$fixtures/font.bin" && [ "$(stat -c %i font.bin)" = "$before" ] ||
