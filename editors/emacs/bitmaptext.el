@@ -92,25 +92,64 @@ empty buffer must never be written over it.  Nil in other buffers.")
   '((bitmaptext--fontify))
   "The pixels and header lines, in one pass over the text to show.")
 
+(defvar bitmaptext--for-display nil
+  "Non-nil while redisplay asks for faces: only the columns shown need them.")
+
+(defvar-local bitmaptext--columns nil
+  "How many columns of each line redisplay has had faces put on; nil: none yet.")
+
+(defun bitmaptext--columns-needed (window)
+  "How many columns of each line WINDOW needs faces on, with room to scroll."
+  (+ (* 2 (+ (window-hscroll window) (window-body-width window))) 64))
+
 (defun bitmaptext--fontify (limit)
   "Give the text from point to LIMIT its faces; match nothing.
 A run of set pixels gets `bitmaptext-set', a row's other characters
-`bitmaptext-clear', and a header line `bitmaptext-header'.  Only the text
-asked for is done, not whole lines: a screen of wide rows shows its first
-columns only."
-  (let ((case-fold-search nil))
+`bitmaptext-clear', and a header line `bitmaptext-header'.  For redisplay,
+only the columns that the windows reach are done (a screen of rows of
+thousands of pixels asks for its first columns), and a window scrolled
+beyond them has the text done again (`bitmaptext--scrolled')."
+  (let ((case-fold-search nil)
+        (columns (and bitmaptext--for-display
+                      (or bitmaptext--columns
+                          (setq bitmaptext--columns
+                                (apply #'max 0 (mapcar #'bitmaptext--columns-needed
+                                                       (get-buffer-window-list
+                                                        nil nil t))))))))
     (while (< (point) limit)
-      (let ((end (min limit (line-end-position))))
-        (if (save-excursion (forward-line 0) (looking-at-p bitmaptext--header-line))
-            (put-text-property (point) end 'face 'bitmaptext-header)
-          (put-text-property (point) end 'face 'bitmaptext-clear)
-          (while (progn (skip-chars-forward "^#" end) (< (point) end))
-            (let ((start (point)))
-              (skip-chars-forward "#" end)
-              (put-text-property start (point) 'face 'bitmaptext-set))))
+      (let* ((end (min limit (line-end-position)))
+             (stop (if columns (min end (+ (line-beginning-position) columns)) end)))
+        (when (< (point) stop)
+          (if (save-excursion (forward-line 0) (looking-at-p bitmaptext--header-line))
+              (put-text-property (point) stop 'face 'bitmaptext-header)
+            (put-text-property (point) stop 'face 'bitmaptext-clear)
+            (while (progn (skip-chars-forward "^#" stop) (< (point) stop))
+              (let ((start (point)))
+                (skip-chars-forward "#" stop)
+                (put-text-property start (point) 'face 'bitmaptext-set)))))
         (goto-char end)
         (unless (eobp) (forward-char 1)))))
   nil)
+
+(defun bitmaptext--jit-lock-function (start)
+  "`jit-lock-function' from START, for the columns shown."
+  (let ((bitmaptext--for-display t))
+    (jit-lock-function start)))
+
+(defun bitmaptext--scrolled (window)
+  "Before WINDOW is redisplayed: if it reaches beyond the columns done, redo them."
+  (when (and bitmaptext--columns
+             (> (+ (window-hscroll window) (window-body-width window)) bitmaptext--columns))
+    (setq bitmaptext--columns (bitmaptext--columns-needed window))
+    (jit-lock-refontify)))
+
+(defun bitmaptext--for-display ()
+  "Have redisplay ask for the faces of the columns shown only.
+Run when `font-lock-mode' turns on or off."
+  (when (memq #'jit-lock-function fontification-functions)
+    (remove-hook 'fontification-functions #'jit-lock-function t)
+    (add-hook 'fontification-functions #'bitmaptext--jit-lock-function nil t)
+    (add-hook 'pre-redisplay-functions #'bitmaptext--scrolled nil t)))
 
 (defun bitmaptext--extend-after-change (beg end _old-len)
   "After a change from BEG to END, refontify the whole lines it touched.
@@ -142,6 +181,7 @@ through \"git difftool\") is left as it is."
   (setq-local font-lock-extend-region-functions nil)
   (setq-local font-lock-extend-after-change-region-function
               #'bitmaptext--extend-after-change)
+  (add-hook 'font-lock-mode-hook #'bitmaptext--for-display nil t)
   ;; A row is a line: folded, a wide picture would no longer read as one.
   (setq-local truncate-lines t)
   ;; The text is ASCII: no reordering to look for along a wide row.
