@@ -170,7 +170,7 @@ through \"git difftool\") is left as it is."
       (when switches
         (setq-local vc-git-diff-switches
                     (append (if (listp switches) switches (and (stringp switches)
-                                                                (list switches)))
+                                                               (list switches)))
                             '("--textconv")))))))
 
 ;;;###autoload
@@ -201,7 +201,7 @@ Each is a regular expression on the file's name, such as \"\\\\.bin\\\\='\"."
   (bitmaptext--auto-save-visited-timer))
 
 (defun bitmaptext--text-p ()
-  "Whether the buffer holds the text of pictures."
+  "Say whether the buffer is the text of pictures."
   (eq bitmaptext--kind 'text))
 
 (defun bitmaptext--settings ()
@@ -219,7 +219,7 @@ mode, which may ask for a final newline."
   "The idle timer that saves buffers of pictures for `auto-save-visited-mode'.")
 
 (defun bitmaptext--auto-save-visited-timer ()
-  "Start or stop the saves of pictures as `auto-save-visited-mode' is on or off.
+  "Start or stop saving pictures as `auto-save-visited-mode' is turned on or off.
 The mode's own saves skip a buffer of pictures (its local value of the mode
 is nil), since a text that does not pack would stop them with an error."
   (when bitmaptext--auto-save-timer
@@ -338,8 +338,9 @@ so that a quit leaves the buffer as it was."
                (status (car outcome))
                (why (cadr outcome)))
           (when (and (eq status 1) (bitmaptext--conflict-text-p file text))
-            (message "bitmaptext: %s: merge conflict markers in the text of its pictures; %s as text"
-                     (abbreviate-file-name file) (if visit "opened" "inserted"))
+            (message "bitmaptext: %s: merge conflict markers in the text of its pictures; %s"
+                     (abbreviate-file-name file)
+                     (if visit "opened as text" "inserted as text"))
             (setq status 0))
           (pcase status
             (0 (setq size (bitmaptext--take text visit replace))
@@ -431,7 +432,7 @@ differs is halved: the time goes with the length shared, not the whole text."
     same))
 
 (defun bitmaptext--visited (file kind coding-system)
-  "Visit FILE: the buffer holds KIND of it, unmodified, in CODING-SYSTEM.
+  "Visit FILE: the buffer is KIND of it, unmodified, in CODING-SYSTEM.
 What there is to undo, `insert-file-contents' leaves as for any visit."
   (setq buffer-file-name file)
   (set-visited-file-modtime)
@@ -575,8 +576,7 @@ MUSTBENEW are as for `write-region'."
         (bitmaptext--run-real-handler 'write-region
                                       (list nil nil file append 'dont lockname mustbenew))
       (file-error
-       (error "bitmaptext: cannot write %s: %s; %s" (abbreviate-file-name file)
-              (error-message-string failure)
+       (let ((outcome
               (condition-case failure
                   (cond ((not existed) (delete-file file) "the file is as it was")
                         ;; A device or FIFO: there is nothing to read back, and reading a
@@ -587,7 +587,9 @@ MUSTBENEW are as for `write-region'."
                          "the file is as it was")
                         (t "the file is as it was"))
                 (error (format "the file may be damaged: %s"
-                               (error-message-string failure)))))))))
+                               (error-message-string failure))))))
+         (error "%s" (format "bitmaptext: cannot write %s: %s; %s" (abbreviate-file-name file)
+                             (error-message-string failure) outcome)))))))
 
 (defun bitmaptext--put-back (file bytes modified)
   "Write BYTES into FILE, as it held them when it was last MODIFIED.
