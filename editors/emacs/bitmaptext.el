@@ -607,19 +607,6 @@ A buffer that visited it then still does: it is not told that the file changed."
     (when current
       (with-current-buffer visiting (set-visited-file-modtime)))))
 
-;;; Ediff
-
-(defun bitmaptext--ediff-magic-p (file)
-  "Whether FILE is one of these files, which Ediff should compare as its buffer.
-Ediff compares a file's buffer through a temporary file only for names with a
-handler it knows (compressed or remote files): for the others it runs diff on
-the file itself, its bytes."
-  (eq (find-file-name-handler (expand-file-name file) 'insert-file-contents)
-      #'bitmaptext--handler))
-
-(with-eval-after-load 'ediff-util
-  (advice-add 'ediff-filename-magic-p :before-until #'bitmaptext--ediff-magic-p))
-
 (with-eval-after-load 'vc-git
   (dolist (buffer (buffer-list))
     (with-current-buffer buffer
