@@ -42,8 +42,10 @@
 ;;   that does not modified, with a message, until it changes again; other buffers are saved
 ;;   as ever;
 ;; - `diff-buffer-with-file' (and "d" at the save prompt) and `ediff-files' compare the
-;;   texts; `vc-diff' (C-x v =) under git asks git for the texts ("--textconv"), which the
-;;   "diff=bitmap" recipe for git gives;
+;;   texts (the handler's `file-local-copy' of a file is its text); `vc-diff' (C-x v =)
+;;   under git does with the README's recipe for git and, in your init file,
+;;   (setq vc-git-diff-switches '("--textconv")), since vc-git asks git for a diff that
+;;   applies no "textconv" otherwise;
 ;; - set pixels are highlighted (in inverse video), a screen at a time, however wide the
 ;;   rows;
 ;; - a FIFO or a device is visited as Emacs visits it, without the converter.
@@ -158,21 +160,6 @@ A digit typed at the start of a row makes it a header line."
     (cons (progn (goto-char beg) (line-beginning-position))
           (progn (goto-char end) (line-beginning-position 2)))))
 
-(defvar vc-git-diff-switches)
-
-(defun bitmaptext--vc-git-diff-switches ()
-  "Ask git for the texts in `vc-diff', when `vc-git' is loaded.
-`vc-git-diff-switches' gains \"--textconv\" in the buffer, so that git
-applies the file's \"diff\" attribute, such as \"diff=bitmap\".  Nil (a diff
-through \"git difftool\") is left as it is."
-  (when (boundp 'vc-git-diff-switches)
-    (let ((switches (default-value 'vc-git-diff-switches)))
-      (when switches
-        (setq-local vc-git-diff-switches
-                    (append (if (listp switches) switches (and (stringp switches)
-                                                               (list switches)))
-                            '("--textconv")))))))
-
 ;;;###autoload
 (define-derived-mode bitmaptext-mode fundamental-mode "Pictures"
   "The text of a file of packed pictures: a header line and one line a row each."
@@ -186,8 +173,7 @@ through \"git difftool\") is left as it is."
   (setq-local truncate-lines t)
   ;; The text is ASCII: no reordering to look for along a wide row.
   (setq-local bidi-paragraph-direction 'left-to-right)
-  (setq-local bidi-inhibit-bpa t)
-  (bitmaptext--vc-git-diff-switches))
+  (setq-local bidi-inhibit-bpa t))
 
 ;;;###autoload
 (defun bitmaptext-files (&rest regexps)
@@ -606,12 +592,6 @@ A buffer that visited it then still does: it is not told that the file changed."
       (bitmaptext--run-real-handler 'write-region (list nil nil file nil 'dont)))
     (when current
       (with-current-buffer visiting (set-visited-file-modtime)))))
-
-(with-eval-after-load 'vc-git
-  (dolist (buffer (buffer-list))
-    (with-current-buffer buffer
-      (when (derived-mode-p 'bitmaptext-mode)
-        (bitmaptext--vc-git-diff-switches)))))
 
 (provide 'bitmaptext)
 

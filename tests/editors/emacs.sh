@@ -315,5 +315,41 @@ done
 [ "$(cat ediff.font.bin)" = "(1 500)" ] && cmp -s ediff.font.bin ediff.font.txt ||
   fail "ediff-files: $(cat ediff.font.bin) differences for the fonts, $(cat ediff.font.txt) for the texts"
 
+# C-x v = under git, with the README's git recipe and vc-git-diff-switches asking git to apply
+# it: the texts' lines, as for the text file.
+if command -v git > /dev/null; then
+  mkdir repo && cp "$fixtures/font.bin" repo/font.bin && cp font.txt repo/font.txt
+  (cd repo && git init -q && eval "$(recipe "in git" "$source/README.md")" &&
+    git add . && git -c user.name=t -c user.email=t@example.org commit -qm fonts) ||
+    fail "no git repository"
+  for file in font.bin font.txt; do
+    emacs_edit "repo/$file" "(setq vc-git-diff-switches '(\"--textconv\"))" '(forward-line 200)' \
+      '(let ((pixel (if (eq (char-after) ?#) "." "#"))) (delete-char 1) (insert pixel))' \
+      '(save-buffer)' '(vc-diff nil)' '(with-current-buffer "*vc-diff*"
+         (write-region nil nil "../vc.out" nil (quote silent)))'
+    grep '^[-+][^-+]' vc.out > "vc.$file" || fail "$file: C-x v = shows no lines: $(cat vc.out)"
+  done
+  cmp -s vc.font.bin vc.font.txt || fail "C-x v =: $(cat vc.font.bin)"
+fi
+
+# Failure paths, each beside the text file: with a temporary folder that cannot be used a
+# visit still visits the file (saying why in one line); find-file-visit-truename visits a
+# link's target by its name; a FIFO opens empty, read once.
+for ext in bin txt; do
+  TMPDIR=$scratch/no-such-folder emacs_edit "font.$ext" \
+    '(report "visits" (list (file-name-nondirectory buffer-file-name) (buffer-size)))'
+  [[ "$(report visits)" == "(font.$ext "* ]] || fail "font.$ext, no temporary folder: $(report visits)"
+  ln -sf "font.$ext" "link.$ext"
+  emacs_edit one-picture.bin '(setq find-file-visit-truename t)' \
+    "(with-current-buffer (find-file-noselect \"$scratch/link.$ext\" nil nil)
+       (report \"name\" buffer-file-name))"
+  [ "$(report name)" = "$scratch/font.$ext" ] || fail "link.$ext by its true name: $(report name)"
+  mkfifo "fifo.$ext"
+  emacs_edit font.txt "(call-process \"sh\" nil 0 nil \"-c\" \"echo 8 1 1 0 0 0 0 0 > fifo.$ext\")" \
+    "(with-current-buffer (find-file-noselect \"fifo.$ext\") (report \"fifo\" (buffer-size)))"
+  [ "$(report fifo)" = 0 ] || fail "fifo.$ext does not open empty: $(report fifo)"
+  rm -f "fifo.$ext" "link.$ext"
+done
+
 echo "emacs: five files visited and saved, a pixel changed, two texts refused, a new file," \
   "a failed write"
