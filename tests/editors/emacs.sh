@@ -5,7 +5,8 @@
 # it is not wholly pictures; a save without a change gives the same bytes; one changed pixel
 # changes one bit; a text that does not pack leaves the file as it was and the buffer as the
 # user left it; a new file packs on its first save; a write that fails part-way puts the file
-# back.
+# back; and, beside the same steps on the text as a plain file, reverts, automatic saves, strict
+# saves, diffs, failure paths, a conflict left by git and the package headers.
 # usage: emacs.sh SOURCE_DIR BIN_DIR LISP_DIR
 #   BIN_DIR holds bitmaptext; LISP_DIR holds bitmaptext.el. Exits 77, "skipped", without emacs.
 set -euo pipefail
@@ -351,5 +352,36 @@ for ext in bin txt; do
   rm -f "fifo.$ext" "link.$ext"
 done
 
-echo "emacs: five files visited and saved, a pixel changed, two texts refused, a new file," \
-  "a failed write"
+# A file that git left with conflict markers around rows of glyph 3: visited as its text, a
+# save refused at the first marker, and packed once the markers and one side are removed.
+bitmaptext show "$fixtures/font.bin" > font.txt
+awk 'NR == 54 { print "<<<<<<< ours" } NR == 56 { print "=======" ; print "#######."; print ">>>>>>> theirs" }
+  { print }' font.txt > conflict.bin
+emacs_edit conflict.bin '(report "kind" bitmaptext--kind)' '(bytes-to "opened")' '(set-buffer-modified-p t)' \
+  '(report "error" (fails (save-buffer)))' '(report "line" (line-number-at-pos))' \
+  '(dolist (line (list 59 58 57 54)) (goto-char (point-min)) (forward-line (1- line))
+     (delete-region (point) (line-beginning-position 2)))' '(report "saved" (fails (save-buffer)))'
+[ "$(report kind)" = text ] && cmp -s opened <(awk 'NR == 54 { print "<<<<<<< ours" }
+  NR == 56 { print "======="; print "#######."; print ">>>>>>> theirs" } { print }' font.txt) ||
+  fail "a conflict is not visited as its text: $(report kind)"
+[[ "$(report error)" == *"line 54, column 1: a merge conflict marker is left in the text; not written" ]] &&
+  [ "$(report line)" = 54 ] || fail "a save with markers: $(report error), line $(report line)"
+[ "$(report saved)" = none ] && cmp -s conflict.bin "$fixtures/font.bin" ||
+  fail "a resolved conflict does not pack: $(report saved)"
+
+# The library as a package: package-install-file takes it, at the programs' version, and
+# checkdoc finds nothing to say.
+version=$(bitmaptext --version | sed -n '1s/^bitmaptext //p')
+emacs --batch -Q --eval "(progn (setq package-user-dir \"$scratch/elpa\") (package-initialize)
+    (package-install-file \"$lisp/bitmaptext.el\")
+    (princ (package-version-join (package-desc-version (cadr (assq 'bitmaptext package-alist))))))" \
+  < /dev/null > package.out 2> package.err || fail "package-install-file: $(cat package.err)"
+[ "$(cat package.out)" = "$version" ] || fail "the package's version is $(cat package.out), not $version"
+cp "$lisp/bitmaptext.el" checked.el
+sed -i 's/bitmaptext\.el/checked.el/; s/(provide .bitmaptext)/(provide (quote checked))/' checked.el
+emacs --batch -Q --eval '(progn (require (quote checkdoc)) (checkdoc-file "checked.el"))' \
+  < /dev/null > checkdoc.out 2>&1 || fail "checkdoc: $(cat checkdoc.out)"
+! grep -q 'checked.el:' checkdoc.out || fail "checkdoc: $(cat checkdoc.out)"
+
+echo "emacs: five files visited and saved, a pixel changed, texts refused (strictly too), a new" \
+  "file, a failed write, reverts, automatic saves, diffs, failure paths, a conflict, the package"
