@@ -3,8 +3,7 @@
 ;; SPDX-License-Identifier: MIT
 ;; Copyright (c) 2026 The bitmaptext authors
 ;; Author: bitmaptext developers <bitmaptext@example.org>
-;; Version: 1.3.0
-;; URL: https://example.org/bitmaptext
+;; Version: 1.4.0
 ;; Keywords: data, files
 ;; Package-Requires: ((emacs "28.1"))
 
