@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace bitmaptext {
 
@@ -25,6 +26,17 @@ inline constexpr std::size_t small_text = std::size_t{4} << 20;
 inline constexpr std::size_t small_read_size = std::size_t{1} << 14;
 inline constexpr std::size_t small_write_size = 8 * small_read_size + 4096;
 
+struct read_and_write_sizes {
+  std::size_t read;
+  std::size_t write;
+};
+
+// The decoder's sizes for a picture of `text` characters.
+constexpr read_and_write_sizes decode_sizes_for(std::uint64_t text) {
+  return text < small_text ? read_and_write_sizes{small_read_size, small_write_size}
+                           : read_and_write_sizes{decode_read_size, decode_write_size};
+}
+
 // The encoder's reads: 512 KiB of text, packed straight from the read buffer. Reads of
 // 128 KiB, 512 KiB and 2 MiB cost the same within the noise (63 to 72 ms) from a file; 128 KiB
 // touches fewer pages, which a small picture feels (0.92 of the time on 65535 rows of 1
@@ -34,5 +46,22 @@ inline constexpr std::size_t encode_read_size = std::size_t{1} << 19;
 // The packed output is an eighth of the text. Writes of 32 KiB cost 77 ms against 64 ms for
 // 128 KiB; 512 KiB gained nothing (72 ms).
 inline constexpr std::size_t encode_write_size = std::size_t{1} << 17;
+
+// Whole files of pictures, shown: reads of the decoder's size, into a window that holds a
+// picture of up to show_window bytes whole, so that a picture is known to be complete before
+// any of its text is written. A larger one is shown as it arrives, unless the input's size
+// tells beforehand.
+inline constexpr std::size_t show_window = std::size_t{1} << 20;
+
+// Whole files of pictures, packed: the first pass, which checks the text, keeps its output
+// while that stays below held_output_part of the text plus held_output_base, and the output
+// is then written from memory; a larger output is made again by a second pass. A font of
+// 8 x 16 glyphs packs to a fifth of its text, so 32 MB of it take one pass; and memory stays
+// near the text's own size, which is held whole.
+inline constexpr std::size_t held_output_base = std::size_t{4} << 20;
+inline constexpr std::size_t held_output_part = 10;
+constexpr std::size_t held_output_limit(std::size_t text) {
+  return held_output_base + text / held_output_part;
+}
 
 }  // namespace bitmaptext

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "conversion/buffer_sizes.hpp"
-#include "conversion/whole_input.hpp"
+#include "conversion/mapped_input.hpp"
 #include "format/bitmap_header.hpp"
 #include "format/pixel_chars.hpp"
 #include "io/io.hpp"
@@ -326,7 +326,7 @@ std::string c_identifier_from(std::string_view file_name) {
 }
 
 c_source_written write_c_source(int in_fd, int out_fd, const c_source_options& options) {
-  const whole_input in(in_fd, options.io.read ? options.io.read : decode_read_size);
+  const mapped_input in(in_fd, options.io.read ? options.io.read : decode_read_size);
   if (in.error() != 0) return {failure::read(in.error()), true, {}};
   // The table comes before the bytes, so that a reader can check each picture's bytes as
   // it reads them: where the pictures end is found first.

@@ -2,6 +2,7 @@
 // The two conversions, each over a pair of file descriptors, as the programs run them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -25,11 +26,28 @@ struct failure {
     negative_row_count,      // count: the row count
     row_bytes_out_of_range,  // count: the row bytes
     rows_cut_short,          // count: row lines found; of: row lines announced
+    // Only in files of pictures: a header number that its word cannot store as it is.
+    number_unstorable,  // count: the number's place, from 1; of: the number
+    // Only where rows are asked to be exactly what a picture shows (strict packing); each
+    // names its column.
+    not_a_pixel,      // character: the character that is neither pixel
+    row_too_long,     // of: the picture's pixels in a row
+    header_goes_on,   // the header line holds more than its eight numbers
+    conflict_marker,  // a line left by a merge that conflicted
+    // Only in files of pictures: the bytes from some offset on are not a whole picture.
+    not_pictures,
+    // A file of pictures read twice was not the same the second time.
+    input_changed,
   };
   kind what = kind::none;
   int error = 0;
   std::int64_t count = 0;
   std::int64_t of = 0;
+  // Where in its line the text is refused, from 1; 0 where the line is refused as a whole.
+  std::uint64_t column = 0;
+  // not_a_pixel: the refused character's bytes, a whole UTF-8 character where one begins.
+  std::array<char, 4> character{};
+  std::size_t character_length = 0;
 
   static failure read(int error) { return {kind::cannot_read, error}; }
   static failure write(int error) { return {kind::cannot_write, error}; }
@@ -59,6 +77,8 @@ struct io_options {
   std::size_t write = 0;
   // In place of write(2) of the output, to make it fail part-way; null for the system's own.
   write_function write_call = nullptr;
+  // In place of read(2) of the input, to make it fail part-way; null for the system's own.
+  read_function read_call = nullptr;
   // Told the conversion's size once its header is read, before any output is written: the
   // program frame grows pipes for a large conversion there.
   std::function<void(const conversion_size&)> sized{};

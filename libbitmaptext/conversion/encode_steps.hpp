@@ -3,29 +3,89 @@
 // the header line, then the stream it announces.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "conversion/conversion.hpp"
+#include "conversion/line_buffer.hpp"
+#include "format/header_rules.hpp"
 #include "format/header_scan.hpp"
 #include "io/line_reader.hpp"
 
 namespace bitmaptext {
 
-// The widest row a header line may announce, in bytes.
-inline constexpr std::size_t max_row_bytes = 65535;
-
-// The header line, scanned; its start is kept for the line buffer, which it fills first.
+// The header line, scanned; its first characters are kept for the line buffer, which they
+// fill first.
 struct header_line {
   header_scanner scan;
-  std::string start;
+  // A view into the reader's buffer, valid until its next read; into `kept` where the line
+  // went on past what the reader holds of it at once.
+  std::string_view start;
+  std::string kept;
+  // The line went on past `start`.
+  bool longer = false;
+  // The line is the memo's, and was checked as that.
+  bool repeated = false;
+
+  header_line() = default;
+  // Ready for another line.
+  void reset() {
+    scan = {};
+    start = {};
+    kept.clear();
+    longer = false;
+    repeated = false;
+  }
+  header_line(const header_line&) = delete;
+  header_line& operator=(const header_line&) = delete;
 };
 
-// Reads and checks the header line: whether the body it announces can be written.
-failure read_header_line(line_reader& in, header_line& header);
+// The header lines' reader keeps the last line it accepted, for a reader of many pictures:
+// a font's glyphs mostly share one header line, whose numbers are then scanned once.
+struct header_memo {
+  std::string line;
+  header_scanner scan;
+  bool kept = false;
+};
 
-// Writes the stream that a checked header line announces: the header, then its row count
-// of rows from the lines that follow, each line read by the encoder's rules. The output must
-// hold a row.
-failure encode_body(line_reader& in, output_stream& out, const header_line& header);
+// The header line is stored in the line buffer too, before its row width is known, so
+// enough of it is kept for the widest row there is, and a few more: a longer line is told
+// by them, and strict rules name the character that makes a row too long. The readers'
+// longest line.
+inline constexpr std::size_t header_limit = 8 * max_row_bytes + 4;
+
+// Reads and checks the header line by the encoder's rules: whether the body it announces can
+// be written. A line the same as the memo's takes its numbers from there.
+failure read_header_line(line_reader& in, header_line& header, header_memo* memo = nullptr);
+
+// The failure that a header problem is, as the conversions report it.
+failure header_failure(const header_problem& problem);
+
+// What a picture's rows are held to beyond the encoder's own reading.
+struct row_rules {
+  // Rows of "#" and "." only, none longer than the picture, and no line a merge left.
+  bool strict = false;
+  // The rows are the text's lines alone: where the text ends first, no rows are made from
+  // the line buffer, since the caller refuses the picture.
+  bool exact_rows = false;
+};
+
+struct rows_read {
+  failure failed;
+  // The row lines the text held for the picture before it ended, at most its row count; for
+  // a refused row, its place among them, from 0.
+  std::uint64_t lines = 0;
+};
+
+// Writes the stream that a checked header line announces: the header, then its row count of
+// rows from the lines that follow, each line read by the encoder's rules into `buffer`, which
+// is made ready for the picture first. The output must hold a row.
+rows_read encode_body(line_reader& in, output_stream& out, const header_line& header,
+                      line_buffer& buffer, const row_rules& rules = {});
+
+// Strict rules for a header line: its eight numbers alone, with blanks around them. The
+// failure names the column; none when the line is as it should be.
+failure strict_header_failure(const header_line& header);
 
 }  // namespace bitmaptext

@@ -21,20 +21,35 @@ void line_buffer::store_packed(const std::uint8_t* row) {
   if (!row_.empty()) std::memcpy(row_.data(), row, row_.size());
 }
 
+namespace {
+
+// A font's rows are a byte or two: packed in place, not through a kernel call.
+constexpr std::size_t few_bytes = 4;
+
+void pack_line(const char* chars, std::size_t count, std::uint8_t* out) {
+  if (count <= few_bytes) {
+    pack_few_bytes(chars, count, out);
+  } else {
+    pack_bytes(chars, count, out);
+  }
+}
+
+}  // namespace
+
 void line_buffer::store(const char* chars, std::size_t length) {
   if (length >= width()) {
-    pack_bytes(chars, row_.size(), row_.data());
+    pack_line(chars, row_.size(), row_.data());
     return;
   }
   const std::size_t whole = length / 8;
-  pack_bytes(chars, whole, row_.data());
+  pack_line(chars, whole, row_.data());
   // The partial byte: the line's last characters on top, then the terminating zero byte,
   // then whatever the positions below it held.
   const std::size_t tail = length % 8;
   char group[8] = {};
   std::memcpy(group, chars + 8 * whole, tail);
   std::uint8_t bits;
-  pack_bytes(group, 1, &bits);
+  pack_few_bytes(group, 1, &bits);
   const auto kept = static_cast<std::uint8_t>(0xFF >> (tail + 1));
   row_[whole] = static_cast<std::uint8_t>(bits | (row_[whole] & kept));
 }

@@ -15,7 +15,10 @@ namespace bitmaptext {
 class line_buffer {
  public:
   // Every position starts as a zero byte.
-  explicit line_buffer(std::size_t row_bytes);
+  explicit line_buffer(std::size_t row_bytes = 0);
+  // Starts again for rows of row_bytes, every position a zero byte; keeps its memory, so that
+  // a file of many pictures allocates once.
+  void reset(std::size_t row_bytes) { row_.assign(row_bytes, 0); }
 
   // Zeroes positions 0 to clear_width - 1; nothing when clear_width is 0 or less.
   void clear(std::int64_t clear_width);

@@ -1,110 +1,35 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/picture_files.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <utility>
-#include <vector>
+#include <functional>
+#include <limits>
 
 #include "conversion/buffer_sizes.hpp"
 #include "conversion/encode_steps.hpp"
-#include "conversion/row_writer.hpp"
+#include "conversion/line_buffer.hpp"
+#include "conversion/show_picture.hpp"
 #include "format/bitmap_header.hpp"
+#include "format/header_rules.hpp"
+#include "io/byte_reader.hpp"
 #include "io/line_reader.hpp"
-#include "pixels/pixels.hpp"
+#include "io/whole_input.hpp"
 
 namespace bitmaptext {
 namespace {
 
-void show_picture(const bitmap_header& header, const std::uint8_t* body, output_stream& out) {
-  out.commit(write_header_line(header, out.reserve(max_header_line)));
-  if (header.row_bytes() == 0) {
-    for (std::size_t row = 0; row < header.row_count(); ++row) out.put('\n');
-    return;
-  }
-  row_writer rows(out, header.row_bytes());
-  rows.write(body, std::size_t{header.row_count()} * header.row_bytes());
-}
+constexpr std::uint64_t unknown = std::numeric_limits<std::uint64_t>::max();
 
-// Moves past a picture's row lines; says how many there were. Full-width lines, the usual
-// ones, are told by packing them where they lie, a run at a time, since that checks their
-// newlines at vector speed; the rest are skipped a line at a time.
-std::uint64_t count_row_lines(line_reader& in, std::uint64_t rows, const header_line& header,
-                              std::vector<std::uint8_t>& scratch) {
-  const auto row_bytes = static_cast<std::size_t>(header.scan.values()[2]);
-  std::uint64_t found = 0;
-  while (row_bytes > 0 && found < rows) {
-    const std::uint64_t most = std::min<std::uint64_t>(rows - found, 4096);
-    scratch.resize(static_cast<std::size_t>(most) * row_bytes);
-    found += in.take_lines(8 * row_bytes, most, [&](const char* chars, std::size_t lines) {
-      return pack_rows(chars, row_bytes, lines, scratch.data());
-    });
-    if (found == rows) break;
-    // A line of another width, or the last line without its newline; none at the end.
-    const std::uint64_t other = in.skip_lines(1);
-    if (other == 0) return found;
-    found += other;
-  }
-  return found + in.skip_lines(rows - found);
-}
+// A pipe holds this much unless grown; a conversion past it is worth growing pipes for.
+constexpr std::uint64_t default_pipe = std::uint64_t{1} << 16;
 
-// The first pass: every picture's header line is checked, and its row lines counted. The
-// headers are kept for the second.
-packed_pictures check_lines(const char* text, std::size_t size, std::vector<header_line>& headers) {
-  packed_pictures checked;
-  line_reader in(text, size);
-  std::vector<std::uint8_t> scratch;
-  std::uint64_t line = 1;
-  while (!in.exhausted()) {
-    header_line header;
-    if (const failure failed = read_header_line(in, header)) {
-      checked.failed = failed;
-      checked.line = line;
-      return checked;
-    }
-    const auto rows = static_cast<std::uint64_t>(header.scan.values()[1]);
-    const std::uint64_t found = count_row_lines(in, rows, header, scratch);
-    if (found < rows) {
-      checked.failed = {failure::kind::rows_cut_short, 0, static_cast<std::int64_t>(found),
-                        static_cast<std::int64_t>(rows)};
-      checked.line = line + 1 + found;
-      checked.previous_line = line;
-      checked.previous_rows = rows;
-      return checked;
-    }
-    checked.previous_line = line;
-    checked.previous_rows = rows;
-    line += 1 + rows;
-    headers.push_back(std::move(header));
-  }
-  return {};
-}
-
-}  // namespace
-
-std::size_t show_output_size(std::size_t asked) {
-  return std::max<std::size_t>(asked ? asked : decode_write_size, 256);
-}
-
-std::size_t pack_output_size(std::size_t asked) {
-  return std::max<std::size_t>(asked ? asked : encode_write_size, max_row_bytes);
-}
-
-shown_pictures show_pictures(const std::uint8_t* file, std::size_t size, output_stream& out) {
-  std::size_t at = 0;
-  for (std::uint64_t picture = 1; at < size && !out.failed(); ++picture) {
-    const std::size_t remaining = size - at;
-    if (remaining < header_bytes) return {false, {at, picture, 0, remaining}};
-    const bitmap_header header = read_header(file + at);
-    const std::uint64_t announced =
-        header_bytes + std::uint64_t{header.row_count()} * header.row_bytes();
-    if (announced > remaining) return {false, {at, picture, announced, remaining}};
-    show_picture(header, file + at + header_bytes, out);
-    at += static_cast<std::size_t>(announced);
-  }
-  return {true, {size, 0, 0, 0}};
-}
-
+// The bytes from `offset` on, in hexadecimal, 16 to a line, each line led by the offset of
+// its first byte.
 void show_hex(const std::uint8_t* bytes, std::size_t count, std::uint64_t offset,
               output_stream& out) {
   constexpr char digits[] = "0123456789abcdef";
@@ -128,16 +53,260 @@ void show_hex(const std::uint8_t* bytes, std::size_t count, std::uint64_t offset
   }
 }
 
-packed_pictures pack_pictures(const char* text, std::size_t size, output_stream& out) {
-  std::vector<header_line> headers;
-  if (packed_pictures refused = check_lines(text, size, headers); refused.failed) return refused;
-  // Every picture has its lines, so the second pass meets no end of the text.
-  line_reader in(text, size);
-  for (const header_line& header : headers) {
-    if (out.failed()) break;
-    in.skip_lines(1);
-    if (const failure failed = encode_body(in, out, header)) return {failed};
+// The pictures have ended: with --rest=hex, the line that says where, then the rest.
+file_failure pictures_end(const picture_end& end, byte_reader& in, output_stream& out,
+                          const show_options& options) {
+  if (!options.rest_as_hex) return {failure{failure::kind::not_pictures}, end};
+  const std::string words = where_pictures_end(end);
+  out.write(words.data(), words.size());
+  out.put('\n');
+  // Whole lines of 16 bytes as they come, and the last line as the input ends.
+  while (!out.failed()) {
+    const bool full = in.fill(16);
+    if (!full && in.error() != 0) return {failure::read(in.error())};
+    const std::size_t count = full ? in.available() / 16 * 16 : in.available();
+    if (count == 0) break;
+    show_hex(in.data(), count, in.consumed(), out);
+    in.consume(count);
   }
+  return {};
+}
+
+// The pictures from `in`; `size`, the input's bytes when they are known beforehand.
+file_failure show_from(byte_reader& in, output_stream& out, const show_options& options,
+                       std::uint64_t size) {
+  bool sized = false;
+  header_line_writer header_lines;
+  std::uint8_t last_header[header_bytes];
+  bitmap_header header;
+  std::uint64_t announced = 0;
+  for (std::uint64_t picture = 1; !out.failed(); ++picture) {
+    const std::uint64_t at = in.consumed();
+    if (!sized && options.io.sized && (size != unknown || at > default_pipe)) {
+      // The text is at most nine characters a byte, a header's 16 bytes at most 48.
+      options.io.sized({size != unknown ? size : at + 1, size != unknown ? 9 * size : unknown});
+      sized = true;
+    }
+    if (!in.fill(header_bytes)) {
+      if (in.error() != 0) return {failure::read(in.error())};
+      if (in.available() == 0) return {};
+      return pictures_end({at, picture, 0, in.available()}, in, out, options);
+    }
+    // A font's glyphs mostly share one header: its words are read once.
+    if (picture == 1 || std::memcmp(in.data(), last_header, header_bytes) != 0) {
+      std::memcpy(last_header, in.data(), header_bytes);
+      header = read_header(in.data());
+      announced = header_bytes + std::uint64_t{header.row_count()} * header.row_bytes();
+    }
+    if (announced <= show_window) {
+      if (!in.fill(static_cast<std::size_t>(announced))) {
+        if (in.error() != 0) return {failure::read(in.error())};
+        return pictures_end({at, picture, announced, in.available()}, in, out, options);
+      }
+    } else if (size != unknown && announced > size - at) {
+      return pictures_end({at, picture, announced, size - at}, in, out, options);
+    }
+    in.consume(header_bytes);
+    const failure shown = show_picture(header, in, out, header_lines);
+    if (shown.what == failure::kind::body_cut_short) {
+      // Only a picture too large to hold from an input of unknown size is shown as it
+      // comes: its rows so far are out, as the decoder shows them.
+      return pictures_end({at, picture, announced, in.consumed() - at}, in, out, options);
+    }
+    if (shown) return {shown};
+  }
+  return {failure::write(out.error())};
+}
+
+// The size of what is left of a regular file or a block device from its offset, or unknown.
+std::uint64_t input_size(int fd) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return unknown;
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (at < 0 || at > status.st_size) return unknown;
+  return static_cast<std::uint64_t>(status.st_size - at);
+}
+
+// Packs every picture of the text, counting its lines: `line` is each header line's.
+file_failure pack_each(line_reader& in, output_stream& out, const row_rules& asked) {
+  row_rules rules = asked;
+  rules.exact_rows = true;
+  line_buffer buffer;
+  header_memo memo;
+  header_line header;
+  std::uint64_t line = 1, previous_line = 0, previous_rows = 0;
+  for (;;) {
+    header.reset();
+    failure refused = read_header_line(in, header, &memo);
+    // No line at all: the text ends after its last picture.
+    if (refused.what == failure::kind::input_empty) break;
+    // A line the same as one that passed passes again.
+    if (!refused && !header.repeated) {
+      refused = header_failure(unstorable_number(header.scan.numbers()));
+    }
+    // Strictly, a header line that is short of numbers is told by the column where they stop,
+    // or as the conflict marker it is.
+    if (rules.strict && !header.repeated &&
+        (!refused || refused.what == failure::kind::too_few_numbers)) {
+      if (const failure strict = strict_header_failure(header)) refused = strict;
+    }
+    if (refused) return {refused, line, previous_line, previous_rows};
+    const auto rows = static_cast<std::uint64_t>(header.scan.numbers().row_count());
+    const rows_read read = encode_body(in, out, header, buffer, rules);
+    if (read.failed.what == failure::kind::cannot_write) return {read.failed};
+    if (read.failed) return {read.failed, line + 1 + read.lines, line, rows};
+    if (read.lines < rows) {
+      return {{failure::kind::rows_cut_short, 0, static_cast<std::int64_t>(read.lines),
+               static_cast<std::int64_t>(rows)},
+              line + 1 + read.lines,
+              line,
+              rows};
+    }
+    if (out.failed()) return {failure::write(out.error())};
+    previous_line = line;
+    previous_rows = rows;
+    line += 1 + rows;
+  }
+  if (in.error() != 0) return {failure::read(in.error())};
+  return {};
+}
+
+// Where a text is packed from, once to check it and maybe again to write it: a regular file
+// is read again from where it started; anything else is kept in memory as the first pass
+// reads it, for the second.
+class text_source {
+ public:
+  // `larger` is told when a text that is kept turns out larger than a pipe holds.
+  text_source(int fd, std::size_t read_size, read_function read_call, std::function<void()> larger)
+      : fd_(fd),
+        read_size_(read_size),
+        read_call_(read_call),
+        start_(::lseek(fd, 0, SEEK_CUR)),
+        kept_(fd, read_call, std::move(larger)) {
+    struct stat status;
+    regular_ = start_ >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (regular_) stamp_ = stamp_of(status);
+  }
+
+  // The text's size, where it is known: a regular file's, or what has been kept.
+  std::uint64_t size_hint() const { return regular_ ? stamp_.size : kept_.size(); }
+
+  // One pass over the whole text.
+  template <class Pass>
+  file_failure pass(Pass&& run) {
+    if (!regular_ && passes_++ == 0) {
+      line_reader in(kept_);
+      return run(in);
+    }
+    if (!regular_) {
+      line_reader in(kept_.data(), kept_.size());
+      return run(in);
+    }
+    if (::lseek(fd_, start_, SEEK_SET) != start_) return {failure::read(errno)};
+    line_reader in(fd_, header_limit, read_size_, read_call_);
+    return run(in);
+  }
+
+  // A regular file read again must be the text that was checked.
+  bool unchanged() const {
+    struct stat status;
+    return !regular_ || (::fstat(fd_, &status) == 0 && stamp_of(status) == stamp_);
+  }
+
+ private:
+  struct stamp {
+    std::uint64_t size;
+    std::int64_t seconds, nanoseconds;
+    bool operator==(const stamp&) const = default;
+  };
+  static stamp stamp_of(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_size), status.st_mtim.tv_sec,
+            status.st_mtim.tv_nsec};
+  }
+
+  int fd_;
+  std::size_t read_size_;
+  read_function read_call_;
+  off_t start_;
+  bool regular_ = false;
+  stamp stamp_{};
+  whole_input kept_;
+  int passes_ = 0;
+};
+
+}  // namespace
+
+std::string where_pictures_end(const picture_end& end) {
+  const auto number = [](std::uint64_t n) { return std::to_string(n); };
+  std::string why =
+      "not a picture from byte " + number(end.offset) + ": picture " + number(end.picture);
+  if (end.announced == 0) {
+    return why + " is cut short inside its header (" + number(end.remaining) + " of 16 bytes)";
+  }
+  return why + " announces " + number(end.announced) + " bytes, " + number(end.remaining) +
+         " remain";
+}
+
+std::size_t show_output_size(std::size_t asked) {
+  return std::max<std::size_t>(asked ? asked : decode_write_size, 256);
+}
+
+std::size_t pack_output_size(std::size_t asked) {
+  return std::max<std::size_t>(asked ? asked : encode_write_size, max_row_bytes);
+}
+
+file_failure show_pictures(const std::uint8_t* file, std::size_t size, output_stream& out,
+                           const show_options& options) {
+  byte_reader in(file, size);
+  return show_from(in, out, options, size);
+}
+
+file_failure pack_pictures(const char* text, std::size_t size, output_stream& out,
+                           const row_rules& rules) {
+  line_reader in(text, size);
+  return pack_each(in, out, rules);
+}
+
+file_failure show_file(int in_fd, int out_fd, const show_options& options) {
+  byte_reader in(in_fd, options.io.read ? options.io.read : decode_read_size, show_window,
+                 options.io.read_call);
+  output_stream out(out_fd, show_output_size(options.io.write), options.io.write_call);
+  file_failure shown = show_from(in, out, options, input_size(in_fd));
+  // A failed write outranks whatever else stopped the pictures: output was lost either way.
+  if (!out.flush()) return {failure::write(out.error())};
+  return shown;
+}
+
+file_failure pack_file(int in_fd, int out_fd, const pack_options& options) {
+  // A pipe that brings more than it holds is grown while the text is read.
+  text_source text(in_fd, options.io.read ? options.io.read : encode_read_size,
+                   options.io.read_call, [&] {
+                     if (options.io.sized) options.io.sized({unknown, 0});
+                   });
+  {
+    // The first pass checks the whole text, and keeps its output if that is small.
+    output_stream check(held_output_limit(static_cast<std::size_t>(
+        std::min<std::uint64_t>(text.size_hint(), std::numeric_limits<std::size_t>::max() / 2))));
+    const file_failure refused =
+        text.pass([&](line_reader& in) { return pack_each(in, check, options.rows); });
+    if (refused) return refused;
+    if (!check.overflowed()) {
+      if (options.io.sized) options.io.sized({text.size_hint(), check.held_size()});
+      const int error = write_all(out_fd, check.held(), check.held_size(), options.io.write_call);
+      return error ? file_failure{failure::write(error)} : file_failure{};
+    }
+  }
+  // The second pass makes the output again, for real, from a text that was checked.
+  if (options.io.sized) options.io.sized({text.size_hint(), unknown});
+  if (!text.unchanged()) return {failure{failure::kind::input_changed}};
+  output_stream out(out_fd, pack_output_size(options.io.write), options.io.write_call);
+  const file_failure written = text.pass([&](line_reader& in) { return pack_each(in, out, {}); });
+  if (written.failed.what == failure::kind::cannot_read) return written;
+  // Anything else but a failed write, which the flush tells, means the text changed.
+  if (written && written.failed.what != failure::kind::cannot_write) {
+    return {failure{failure::kind::input_changed}};
+  }
+  if (!out.flush()) return {failure::write(out.error())};
   return {};
 }
 

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Files of pictures: packed streams back to back, as a font keeps its glyphs, and their text
-// pictures one after another. Both directions work on the whole file in memory, so that a
-// file that is not wholly pictures is known before anything is written.
+// pictures one after another. Showing streams, picture by picture and row by row; packing
+// reads the whole text first, so that a text that does not pack writes nothing.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "conversion/conversion.hpp"
+#include "conversion/encode_steps.hpp"
 #include "io/io.hpp"
 
 namespace bitmaptext {
@@ -21,36 +23,63 @@ struct picture_end {
   std::uint64_t remaining = 0;  // the bytes left from offset to the end of the file
 };
 
-struct shown_pictures {
-  bool whole;  // the file is pictures to its last byte
+// What stopped a whole-file conversion, with the numbers its diagnostic needs.
+struct file_failure {
+  failure failed;
+  // not_pictures: where the pictures end.
   picture_end end;
+  // A refused text: the line (from 1), and the header line of the picture before it (0 for
+  // none) with that picture's row count.
+  std::uint64_t line = 0;
+  std::uint64_t previous_line = 0;
+  std::uint64_t previous_rows = 0;
+
+  file_failure() = default;
+  // NOLINTNEXTLINE(google-explicit-constructor): any failure of a conversion is one
+  file_failure(const failure& why) : failed(why) {}
+  file_failure(const failure& why, const picture_end& where) : failed(why), end(where) {}
+  file_failure(const failure& why, std::uint64_t at_line, std::uint64_t after_line,
+               std::uint64_t after_rows)
+      : failed(why), line(at_line), previous_line(after_line), previous_rows(after_rows) {}
+
+  explicit operator bool() const { return static_cast<bool>(failed); }
 };
 
-// The output buffer each direction writes through, for a size asked (0: the conversions'
-// own): a header line or a line of hex must fit, and, to pack, a row of the widest picture.
+// The line that says where the pictures end, as the diagnostic and --rest=hex say it.
+std::string where_pictures_end(const picture_end& end);
+
+struct show_options {
+  // Bytes that are not pictures are shown in hexadecimal after the line that says where the
+  // pictures end, and the file counts as shown.
+  bool rest_as_hex = false;
+  io_options io{};
+};
+
+// Shows every picture of in_fd's file, each exactly as the decoder shows it alone: a picture
+// is shown once it is known to be complete; then where the pictures end (not_pictures). An
+// empty file is no pictures, and whole.
+file_failure show_file(int in_fd, int out_fd, const show_options& options = {});
+
+struct pack_options {
+  row_rules rows{};
+  io_options io{};
+};
+
+// Packs a text of pictures, each exactly as the encoder packs it alone. The text is refused,
+// before anything is written, unless every picture has its header line, with numbers its
+// words store as they are, and exactly as many row lines as that announces, and the text
+// ends with the last of them: a line added or lost would otherwise shift the rows of every
+// picture after it.
+file_failure pack_file(int in_fd, int out_fd, const pack_options& options = {});
+
+// The same two for a file or a text that is already in memory, into `out`, which must hold
+// a header line or a line of hex, and to pack, a row of the widest picture.
+file_failure show_pictures(const std::uint8_t* file, std::size_t size, output_stream& out,
+                           const show_options& options = {});
+file_failure pack_pictures(const char* text, std::size_t size, output_stream& out,
+                           const row_rules& rules = {});
+// The output buffer each needs, for a size asked (0: the conversions' own).
 std::size_t show_output_size(std::size_t asked);
 std::size_t pack_output_size(std::size_t asked);
-
-// Shows every complete picture at the start of `file`, each exactly as the decoder shows it
-// alone, and says where they end. An empty file is no pictures, and whole.
-shown_pictures show_pictures(const std::uint8_t* file, std::size_t size, output_stream& out);
-
-// Bytes in hexadecimal, 16 to a line, each line led by the offset of its first byte.
-void show_hex(const std::uint8_t* bytes, std::size_t count, std::uint64_t offset,
-              output_stream& out);
-
-struct packed_pictures {
-  // What refused the text, or a failed write; none when every picture was packed.
-  failure failed;
-  std::uint64_t line = 0;           // the line refused, from 1
-  std::uint64_t previous_line = 0;  // the header line of the picture before it, 0 for none
-  std::uint64_t previous_rows = 0;  // that picture's row count
-};
-
-// Packs a text of pictures one after another, each exactly as the encoder packs it alone.
-// The text is refused, before anything is written, unless every picture has its header line
-// and exactly as many row lines as that announces, and the text ends with the last of them:
-// a line added or lost would otherwise shift the rows of every picture after it.
-packed_pictures pack_pictures(const char* text, std::size_t size, output_stream& out);
 
 }  // namespace bitmaptext

@@ -17,7 +17,8 @@ constexpr std::int64_t int32_limit = std::int64_t{1} << 31;
 }  // namespace
 
 void header_scanner::feed(const char* chars, std::size_t count) {
-  for (std::size_t i = 0; i < count && state_ != state::stopped; ++i) {
+  std::size_t i = 0;
+  for (; i < count && state_ != state::stopped; ++i) {
     const char c = chars[i];
     if (state_ == state::in_digits) {
       if (is_digit(c)) {
@@ -50,7 +51,10 @@ void header_scanner::feed(const char* chars, std::size_t count) {
         state_ = state::stopped;
       }
     }
+    if (state_ == state::stopped) break;
   }
+  // The character that stopped scanning is not part of what was scanned.
+  scanned_ += i;
 }
 
 void header_scanner::end_number() {
@@ -59,7 +63,7 @@ void header_scanner::end_number() {
     state_ = state::stopped;
     return;
   }
-  values_[found_++] = static_cast<std::int32_t>(negative_ ? -magnitude_ : magnitude_);
+  numbers_.values[found_++] = static_cast<std::int32_t>(negative_ ? -magnitude_ : magnitude_);
   state_ = found_ == header_words ? state::stopped : state::before_number;
 }
 

@@ -6,7 +6,7 @@
 
 #include "conversion/c_source_read.hpp"
 #include "conversion/c_source_write.hpp"
-#include "frame/file_converter.hpp"
+#include "conversion/picture_files.hpp"
 #include "frame/report.hpp"
 
 namespace bitmaptext {
@@ -145,10 +145,6 @@ int run_c_source(const c_source_command& command, const char* file, const std::s
       report(("no layout is named " + quoted(command.layout) + " (" + layout_list() + ")").c_str());
       return trouble;
     }
-  }
-  if (input_is_output(in_fd, out_fd)) {
-    report("input file is output file");
-    return trouble;
   }
   if (command.what == c_source_command::verb::carray) {
     const std::string name = command.name.data() != nullptr ? std::string(command.name)

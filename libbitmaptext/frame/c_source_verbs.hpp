@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // bitmaptext's verbs for C source: carray writes a file of pictures as C arrays, uncarray
-// reads such a source back into the file. The frame around each: its options, the
-// same-file rule, the words of every diagnostic, and the exit status.
+// reads such a source back into the file. The frame around each: its options, the words of
+// every diagnostic, and the exit status; the converter's frame opens the input and applies
+// the same-file rule first.
 #pragma once
 
 #include <string>

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The programs' operator new: memory that runs out ends the program with one line,
-// "name: memory exhausted", and status 1. Throwing std::bad_alloc is no way to say so, since
-// the exception itself needs memory, and the C++ runtime's reserve for that may not exist
+// "name: memory exhausted", and the program's status for a failure (1 for the two filters,
+// 2 for bitmaptext, which names it in name_program). Throwing std::bad_alloc is no way to say so,
+// since the exception itself needs memory, and the C++ runtime's reserve for that may not exist
 // when memory was short from the start: the program would abort instead. The nothrow and
 // over-aligned forms end the program the same way; nothing in the programs asks for the
 // nothrow ones.

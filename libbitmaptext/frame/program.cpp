@@ -76,6 +76,23 @@ void grow_pipe(int fd, std::uint64_t traffic, pipe_resize_function resize) {
 #endif
 }
 
+namespace {
+
+// A refused character as a person reads it: printable ones in quotes, a UTF-8 character as
+// itself, white space by name, any other byte in hexadecimal.
+std::string quoted(const failure& failed) {
+  const std::string character(failed.character.data(), failed.character_length);
+  const auto byte = static_cast<unsigned char>(character.empty() ? 0 : character[0]);
+  if (character.size() > 1 || (byte > 0x20 && byte < 0x7F)) return "\"" + character + "\"";
+  if (byte == ' ') return "a space";
+  if (byte == '\t') return "a tab";
+  if (byte == '\r') return "a carriage return";
+  constexpr char digits[] = "0123456789ABCDEF";
+  return std::string("byte 0x") + digits[byte >> 4] + digits[byte & 0xF];
+}
+
+}  // namespace
+
 std::string describe(const failure& failed) {
   using kind = failure::kind;
   const auto number = [](std::int64_t n) { return std::to_string(n); };
@@ -103,6 +120,21 @@ std::string describe(const failure& failed) {
       return "row bytes " + number(failed.count) + " is outside 0 to 65535";
     case kind::rows_cut_short:
       return "text ends after " + number(failed.count) + " of " + number(failed.of) + " row lines";
+    case kind::number_unstorable:
+      return "header number " + number(failed.count) + " is " + number(failed.of) +
+             ", outside 0 to 65535";
+    case kind::not_a_pixel:
+      return quoted(failed) + " is neither \"#\" nor \".\"";
+    case kind::row_too_long:
+      return "the row is longer than its " + number(failed.of) + " pixels";
+    case kind::header_goes_on:
+      return "the header line goes on after its 8 numbers";
+    case kind::conflict_marker:
+      return "a merge conflict marker is left in the text";
+    case kind::not_pictures:
+      return "not wholly pictures";
+    case kind::input_changed:
+      return "input changed while it was packed";
   }
   return "unknown failure";
 }

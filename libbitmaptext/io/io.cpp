@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace bitmaptext {
 
@@ -49,9 +51,10 @@ int write_all(int fd, const void* data, std::size_t n, write_function write_call
   return 0;
 }
 
-read_result read_some(int fd, void* buffer, std::size_t n) {
+read_result read_some(int fd, void* buffer, std::size_t n, read_function read_call) {
+  if (read_call == nullptr) read_call = ::read;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, n);
+    const ssize_t got = read_call(fd, buffer, n);
     if (got >= 0) return {static_cast<std::size_t>(got), 0};
     const int error = errno;
     if (error == EINTR) continue;
@@ -73,8 +76,29 @@ aligned_buffer::aligned_buffer(std::size_t size)
 output_stream::output_stream(int fd, std::size_t capacity, write_function write_call)
     : fd_(fd), write_call_(write_call), capacity_(capacity), buffer_(new char[capacity]) {}
 
+// Held output starts as large as a write of the output would be, and doubles.
+output_stream::output_stream(std::size_t limit)
+    : fd_(-1),
+      write_call_(nullptr),
+      capacity_(std::min(limit, std::size_t{1} << 17)),
+      in_memory_(true),
+      held_limit_(limit),
+      buffer_(new char[capacity_]) {}
+
 char* output_stream::reserve(std::size_t n) {
-  if (room() < n) flush();
+  if (room() < n && in_memory_ && !overflowed_ && n <= held_limit_ - used_) {
+    const std::size_t grown = std::min(held_limit_, std::max(2 * capacity_, used_ + n));
+    std::unique_ptr<char[]> larger(new char[grown]);
+    std::memcpy(larger.get(), buffer_.get(), used_);
+    buffer_ = std::move(larger);
+    capacity_ = grown;
+  } else if (room() < n && in_memory_) {
+    // Held output that would pass its limit is dropped, and so is all that follows.
+    overflowed_ = true;
+    used_ = 0;
+  } else if (room() < n) {
+    flush();
+  }
   if (failed()) used_ = 0;  // what follows a failed write is dropped
   return buffer_.get() + used_;
 }
@@ -91,6 +115,7 @@ void output_stream::write(const void* data, std::size_t n) {
 }
 
 bool output_stream::flush() {
+  if (in_memory_) return true;  // held until the caller takes it
   if (!failed() && used_ > 0) error_ = write_all(fd_, buffer_.get(), used_, write_call_);
   used_ = 0;
   return !failed();

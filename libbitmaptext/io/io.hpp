@@ -47,15 +47,22 @@ struct read_result {
   std::size_t bytes;  // 0 at the end of the input
   int error;          // the errno, or 0
 };
+// The read(2) that input comes through; tests put one in its place that fails part-way.
+using read_function = ssize_t (*)(int fd, void* buffer, std::size_t n);
+
 // One read(2), repeated while a signal interrupts it, and waiting while a non-blocking
 // descriptor has nothing yet.
-read_result read_some(int fd, void* buffer, std::size_t n);
+read_result read_some(int fd, void* buffer, std::size_t n, read_function read_call = nullptr);
 
 // Buffered output with every write checked. The first failure is kept, later output is
 // dropped, and the conversion asks failed() to stop early.
 class output_stream {
  public:
   output_stream(int fd, std::size_t capacity, write_function write_call = nullptr);
+  // Output kept in memory while all of it fits in `limit` bytes; past that it is dropped,
+  // and overflowed() says so. Nothing is written anywhere: for a pass that only checks, and
+  // keeps what it made when that is small. The memory grows with the output.
+  explicit output_stream(std::size_t limit);
 
   // Room for n more bytes, n at most the capacity; fill it, then commit what was written.
   char* reserve(std::size_t n);
@@ -71,6 +78,11 @@ class output_stream {
   bool failed() const { return error_ != 0; }
   // The errno of the first failed write, or 0.
   int error() const { return error_; }
+  // Output held in memory went past its limit, and was dropped.
+  bool overflowed() const { return overflowed_; }
+  // What output held in memory holds.
+  const char* held() const { return buffer_.get(); }
+  std::size_t held_size() const { return overflowed_ ? 0 : used_; }
 
  private:
   int fd_;
@@ -78,6 +90,9 @@ class output_stream {
   std::size_t capacity_;
   std::size_t used_ = 0;
   int error_ = 0;
+  bool in_memory_ = false;
+  std::size_t held_limit_ = 0;
+  bool overflowed_ = false;
   std::unique_ptr<char[]> buffer_;
 };
 

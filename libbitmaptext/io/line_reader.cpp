@@ -9,8 +9,10 @@
 namespace bitmaptext {
 
 // Room for a whole limit's worth of a line plus one read.
-line_reader::line_reader(int fd, std::size_t max_limit, std::size_t read_size)
+line_reader::line_reader(int fd, std::size_t max_limit, std::size_t read_size,
+                         read_function read_call)
     : fd_(fd),
+      read_call_(read_call),
       read_size_(read_size),
       capacity_(max_limit + read_size_ + copy_alignment),
       buffer_(capacity_),
@@ -27,7 +29,29 @@ line_reader::line_reader(const char* text, std::size_t size)
       end_(size),
       at_end_(true) {}
 
+line_reader::line_reader(whole_input& keep)
+    : fd_(-1),
+      keep_(&keep),
+      read_size_(0),
+      capacity_(0),
+      buffer_(0),
+      data_(keep.data()),
+      offset_(keep.size()),
+      end_(keep.size()) {}
+
 bool line_reader::refill() {
+  if (keep_ != nullptr) {
+    const read_result got = keep_->read_more();
+    // The memory may have moved as it grew; what was read stays where it was within it.
+    data_ = keep_->data();
+    if (got.error != 0) {
+      error_ = got.error;
+      return false;
+    }
+    if (got.bytes == 0) at_end_ = true;
+    end_ = keep_->size();
+    return got.bytes > 0;
+  }
   // Moving the unconsumed part to the front costs a copy, so it waits until that part is no
   // longer than what was consumed before it (or a read would not fit): the buffer then stays
   // near one read's size, and warm in the cache.
@@ -43,7 +67,7 @@ bool line_reader::refill() {
   if (line_hint_ > 0 && (have + want) / line_hint_ * line_hint_ > have) {
     want = (have + want) / line_hint_ * line_hint_ - have;
   }
-  const read_result got = read_some(fd_, buffer_.data() + end_, want);
+  const read_result got = read_some(fd_, buffer_.data() + end_, want, read_call_);
   if (got.error != 0) {
     error_ = got.error;
     return false;

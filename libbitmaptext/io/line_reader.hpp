@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "io/io.hpp"
+#include "io/whole_input.hpp"
 
 namespace bitmaptext {
 
@@ -25,9 +26,12 @@ class line_reader {
  public:
   // Lines will be asked for with limits of at most max_limit; each read asks for at least
   // read_size bytes.
-  line_reader(int fd, std::size_t max_limit, std::size_t read_size);
+  line_reader(int fd, std::size_t max_limit, std::size_t read_size,
+              read_function read_call = nullptr);
   // Lines of a text that is already in memory, and outlives the reader: nothing is read.
   line_reader(const char* text, std::size_t size);
+  // Lines of an input as it is read into `keep`, which holds all of it for a later reader.
+  explicit line_reader(whole_input& keep);
 
   // The next line, without its newline; the last line of the input may lack one. False at
   // the end of the input or on a read error (see error()). The view lasts until the next call.
@@ -70,6 +74,8 @@ class line_reader {
   bool refill();
 
   int fd_;
+  whole_input* keep_ = nullptr;
+  read_function read_call_ = nullptr;
   std::size_t read_size_;
   std::size_t capacity_;
   aligned_buffer buffer_;  // reads land where the file offset says

@@ -154,10 +154,80 @@ bool supported() {
 }
 
 }  // namespace
+namespace {
+
+// Where each of the 144 characters of 16 one-byte rows comes from: position p shows bit
+// 7 - p % 9 of byte p / 9, or is a row's newline where p % 9 is 8; in four vectors and the
+// low half of a fifth.
+struct one_byte_rows {
+  alignas(32) std::uint8_t byte[5][32];     // which byte, 0x80 (none) for a newline
+  alignas(32) std::uint8_t bit[5][32];      // which of its bits, 0 for a newline
+  alignas(32) std::uint8_t newline[5][32];  // 0xFF for a newline
+};
+
+constexpr one_byte_rows make_one_byte_rows() {
+  one_byte_rows rows{};
+  for (std::size_t p = 0; p < 160; ++p) {
+    const std::size_t v = p / 32, i = p % 32, k = p % 9;
+    const bool pixel = p < 144 && k != 8;
+    rows.byte[v][i] = pixel ? static_cast<std::uint8_t>(p / 9) : 0x80;
+    rows.bit[v][i] = pixel ? static_cast<std::uint8_t>(0x80 >> k) : 0;
+    rows.newline[v][i] = pixel ? 0 : 0xFF;
+  }
+  return rows;
+}
+
+constexpr one_byte_rows one_byte_rows_table = make_one_byte_rows();
+
+__attribute__((target("avx2"))) inline __m256i load_table(const std::uint8_t* p) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) inline __m256i one_byte_rows_vector(__m256i bytes, std::size_t v) {
+  const auto load = load_table;
+  const __m256i bit = load(one_byte_rows_table.bit[v]);
+  const __m256i spread = _mm256_shuffle_epi8(bytes, load(one_byte_rows_table.byte[v]));
+  const __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+  // A set pixel is the clear one less the distance between them.
+  const __m256i chars =
+      _mm256_sub_epi8(_mm256_set1_epi8(clear_pixel),
+                      _mm256_and_si256(set, _mm256_set1_epi8(clear_pixel - set_pixel)));
+  return _mm256_blendv_epi8(chars, _mm256_set1_epi8('\n'), load(one_byte_rows_table.newline[v]));
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void expand_narrow_rows(const std::uint8_t* in,
+                                                        std::size_t row_bytes, std::size_t rows,
+                                                        char* out) {
+  std::size_t done = 0;
+  if (row_bytes == 1) {
+    for (; done + 16 <= rows; done += 16) {
+      // The 16 bytes in both lanes, so that either lane's shuffle reaches any of them.
+      const __m256i bytes =
+          _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done)));
+      char* text = out + 9 * done;
+      for (std::size_t v = 0; v < 4; ++v) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(text + 32 * v),
+                            one_byte_rows_vector(bytes, v));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(text + 128),
+                       _mm256_castsi256_si128(one_byte_rows_vector(bytes, 4)));
+    }
+  }
+  narrow::expand_rows(in + done * row_bytes, row_bytes, rows - done,
+                      out + done * (8 * row_bytes + 1));
+}
+
 }  // namespace avx2
 
-const pixel_kernels avx2_pixel_kernels{"avx2",     avx2::supported,      avx2::expand,
-                                       avx2::pack, avx2::count_newlines, avx2::pack_narrow_rows};
+const pixel_kernels avx2_pixel_kernels{"avx2",
+                                       avx2::supported,
+                                       avx2::expand,
+                                       avx2::pack,
+                                       avx2::count_newlines,
+                                       avx2::pack_narrow_rows,
+                                       avx2::expand_narrow_rows};
 
 }  // namespace bitmaptext
 

@@ -19,6 +19,9 @@ std::size_t count_newlines(const char* in, std::size_t count);
 // path for narrower ones (pixels/narrow_words.hpp).
 std::size_t pack_narrow_rows(const char* in, std::size_t row_bytes, std::size_t rows,
                              std::uint8_t* out);
+// Narrow rows shown: rows of one byte, a font's, 16 at a time in vectors; the portable path
+// for the others.
+void expand_narrow_rows(const std::uint8_t* in, std::size_t row_bytes, std::size_t rows, char* out);
 
 }  // namespace bitmaptext::avx2
 

@@ -195,8 +195,13 @@ bool supported() {
 
 }  // namespace
 
-const pixel_kernels avx2_bmi2_pixel_kernels{
-    "avx2_bmi2", supported, avx2::expand, avx2::pack, avx2::count_newlines, pack_narrow_rows};
+const pixel_kernels avx2_bmi2_pixel_kernels{"avx2_bmi2",
+                                            supported,
+                                            avx2::expand,
+                                            avx2::pack,
+                                            avx2::count_newlines,
+                                            pack_narrow_rows,
+                                            avx2::expand_narrow_rows};
 
 }  // namespace bitmaptext
 

@@ -123,6 +123,27 @@ std::size_t pack_each(const char* in, std::size_t row_bytes, std::size_t rows, s
   return rows;
 }
 
+// Rows of `fixed` bytes, or of row_bytes where fixed is 0, shown a byte at a time from the
+// portable table, each row's line and its newline; the loops unrolled for the narrowest.
+template <std::size_t fixed>
+void expand_each(const std::uint8_t* in, std::size_t row_bytes, std::size_t rows, char* out) {
+  const std::size_t n = fixed ? fixed : row_bytes;
+  for (std::size_t row = 0; row < rows; ++row) {
+    for (std::size_t i = 0; i < n; ++i) portable::expand_one(in[i], out + 8 * i);
+    out[8 * n] = '\n';
+    in += n;
+    out += 8 * n + 1;
+  }
+}
+
+// The portable path for showing narrow rows, of 1 to word_row_bytes - 1 bytes.
+inline void expand_rows(const std::uint8_t* in, std::size_t row_bytes, std::size_t rows,
+                        char* out) {
+  with_row_width(row_bytes, [&](auto fixed) {
+    expand_each<decltype(fixed)::value>(in, row_bytes, rows, out);
+  });
+}
+
 // A kernel's path for narrow rows, from its newline count and its pack.
 template <count_function count_newlines, pack_function pack>
 std::size_t pack_rows(const char* in, std::size_t row_bytes, std::size_t rows, std::uint8_t* out) {

@@ -90,9 +90,13 @@ bool neon_supported() {
 
 }  // namespace
 
-const pixel_kernels neon_pixel_kernels{
-    "neon",    neon_supported,      neon_expand,
-    neon_pack, neon_count_newlines, narrow::pack_rows<neon_count_newlines, neon_pack>};
+const pixel_kernels neon_pixel_kernels{"neon",
+                                       neon_supported,
+                                       neon_expand,
+                                       neon_pack,
+                                       neon_count_newlines,
+                                       narrow::pack_rows<neon_count_newlines, neon_pack>,
+                                       narrow::expand_rows};
 
 }  // namespace bitmaptext
 

@@ -9,6 +9,7 @@
 
 #include "format/pixel_chars.hpp"
 #include "pixels/kernel_set.hpp"
+#include "pixels/portable_words.hpp"
 
 namespace bitmaptext {
 
@@ -17,6 +18,14 @@ void expand_bytes(const std::uint8_t* in, std::size_t count, char* out);
 // 8 x count characters to count bytes; false when a newline was among the characters, so
 // that a row line can be packed and checked for its length in one pass.
 bool pack_bytes(const char* in, std::size_t count, std::uint8_t* out);
+
+// A few bytes packed in place, where a kernel call would cost more than their pixels (the
+// line buffer's header line, and the partial byte of a short line); no newline check.
+inline void pack_few_bytes(const char* in, std::size_t count, std::uint8_t* out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] = portable::gather_low_bits(portable::load_word(in + 8 * i));
+  }
+}
 
 // Many rows at once, so that narrow rows cost little each: `rows` rows of row_bytes bytes,
 // each shown as its line of 8 x row_bytes characters and a newline.

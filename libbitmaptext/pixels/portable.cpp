@@ -86,6 +86,7 @@ const pixel_kernels portable_pixel_kernels{
     portable_expand,
     portable_pack,
     portable_count_newlines,
-    narrow::pack_rows<portable_count_newlines, portable_pack>};
+    narrow::pack_rows<portable_count_newlines, portable_pack>,
+    narrow::expand_rows};
 
 }  // namespace bitmaptext

@@ -76,9 +76,10 @@ TEST(FileConverter, ExitStatusTellsTheKindOfTrouble) {
   }
 }
 
-// The whole input is held in memory: an endless one runs it out, which is trouble (status
-// 2) like any other, said in one line.
-TEST(FileConverter, EndlessInputRunsOutOfMemoryInOneLine) {
+// A text from a pipe is kept in memory while it is checked: an endless one that keeps
+// packing runs memory out, which is trouble (status 2) like any other, said in one line. One
+// without newlines is refused at once, since its first line can never be a header.
+TEST(FileConverter, EndlessTextRunsOutOfMemoryInOneLine) {
 #ifdef BITMAPTEXT_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve far more address space than the limit here";
 #endif
@@ -86,12 +87,60 @@ TEST(FileConverter, EndlessInputRunsOutOfMemoryInOneLine) {
   GTEST_SKIP() << "the emulator's own needs would set the limit";
 #endif
   e2e::run_options options;
-  options.input_path = "/dev/zero";
   options.address_space = 64UL << 20;
-  const e2e::run_result run = e2e::run(bitmaptext() + " show", "", options);
+  // Header lines that are row lines of one another's pictures, for ever.
+  const e2e::temp_file endless("yes '8 1 1 0 0 0 0 0' | " + bitmaptext() + " pack\n");
+  const e2e::run_result run = e2e::run("sh " + endless.path(), "", options);
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "bitmaptext: memory exhausted\n");
+  EXPECT_EQ(run.err, "bitmaptext: standard input: Cannot allocate memory\n");
   EXPECT_EQ(run.out, "");
+
+  options.input_path = "/dev/zero";
+  const e2e::run_result zeros = e2e::run(bitmaptext() + " pack", "", options);
+  EXPECT_EQ(zeros.status, 1);
+  EXPECT_EQ(zeros.err, "bitmaptext: standard input: line 1: header line holds 0 of 8 numbers\n");
+  EXPECT_EQ(zeros.out, "");
+}
+
+// A short text that announces a large picture takes memory for the text that is there, not
+// for the rows announced: refused with its line under a limit far below those rows' 256 MiB.
+TEST(FileConverter, TypoIsRefusedWithinTheMemoryOfItsText) {
+#ifdef BITMAPTEXT_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve far more address space than the limit here";
+#endif
+#ifdef BITMAPTEXT_EMULATOR
+  GTEST_SKIP() << "the emulator's own needs would set the limit";
+#endif
+  for (const e2e::input_kind kind : {e2e::input_kind::file, e2e::input_kind::pipe}) {
+    e2e::run_options options;
+    options.input = kind;
+    options.address_space = 40UL << 20;
+    const e2e::run_result run =
+        e2e::run(bitmaptext() + " pack", "0 4096 65535 0 0 0 0 0\n#", options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "bitmaptext: standard input: line 3: text ends after 1 of 4096 row lines of the "
+              "picture on line 1\n");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// Many reads' worth through a pipe, and the same from the file: both ways the same bytes.
+TEST(FileConverter, LargeFontFromAPipeIsTheSameAsFromItsFile) {
+  const std::string file = font(20000);
+  const e2e::run_result shown = e2e::run(bitmaptext() + " show", file);
+  ASSERT_EQ(shown.status, 0);
+  const e2e::run_result piped = e2e::run(bitmaptext() + " show", file, {e2e::input_kind::pipe});
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_TRUE(piped.out == shown.out);
+  for (const e2e::input_kind kind : {e2e::input_kind::file, e2e::input_kind::pipe}) {
+    for (const char* pack : {" pack", " pack --strict"}) {
+      const e2e::run_result packed = e2e::run(bitmaptext() + pack, shown.out, {kind});
+      EXPECT_EQ(packed.status, 0) << pack;
+      EXPECT_EQ(packed.err, "") << pack;
+      EXPECT_TRUE(packed.out == file) << pack;
+    }
+  }
 }
 
 }  // namespace

@@ -75,6 +75,38 @@ TEST(SameFile, InputReadToItsEndMayBeAppendedTo) {
   }
 }
 
+// The whole-file converter follows the same rule, in every form, for a file named on its
+// command line too; as its trouble, with status 2.
+TEST(SameFile, WholeFileConverterRefusesItsOwnInputAsOutput) {
+  const std::string bitmaptext = program_command(BITMAPTEXT_PATH);
+  struct converter_case {
+    const char* verb;
+    const std::string& input;
+  };
+  for (const converter_case& c : {converter_case{"show", stream}, converter_case{"pack", text}}) {
+    for (const char* redirections : same_file_redirections) {
+      temp_file file(c.input), err;
+      std::string line = bitmaptext + " " + c.verb + " ";
+      for (const char* p = redirections; *p != '\0'; ++p) {
+        line += *p == 'F' ? file.path() : std::string(1, *p);
+      }
+      const int status = std::system((line + " 2> " + err.path()).c_str());
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.verb << " " << redirections;
+      EXPECT_EQ(err.contents(), "bitmaptext: input file is output file\n") << redirections;
+      EXPECT_TRUE(file.contents() == c.input) << c.verb << " " << redirections << ": changed";
+    }
+    for (const char* output : {" >> ", " 1<> "}) {
+      temp_file file(c.input), err;
+      const std::string line = bitmaptext + " " + c.verb + " " + file.path() + output +
+                               file.path() + " 2> " + err.path();
+      const int status = std::system(line.c_str());
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.verb << output;
+      EXPECT_EQ(err.contents(), "bitmaptext: " + file.path() + ": input file is output file\n");
+      EXPECT_TRUE(file.contents() == c.input) << c.verb << output << ": changed";
+    }
+  }
+}
+
 // A 32-bit build without 64-bit file offsets cannot even look at a file past 2 GiB.
 TEST(SameFile, RefusedOnAFileLargerThan2GiB) {
   temp_file file(stream), err;

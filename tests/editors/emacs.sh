@@ -5,7 +5,8 @@
 # it is not wholly pictures; a save without a change gives the same bytes; one changed pixel
 # changes one bit; a text that does not pack leaves the file as it was and the buffer as the
 # user left it; a new file packs on its first save; a write that fails part-way puts the file
-# back.
+# back; and, beside the same steps on the text as a plain file, reverts, automatic saves, strict
+# saves, diffs, failure paths, a conflict left by git and the package headers.
 # usage: emacs.sh SOURCE_DIR BIN_DIR LISP_DIR
 #   BIN_DIR holds bitmaptext; LISP_DIR holds bitmaptext.el. Exits 77, "skipped", without emacs.
 set -euo pipefail
@@ -39,7 +40,8 @@ emacs_edit() {
   shift
   {
     echo "(defun report (key value)"
-    echo "  (write-region (format \"%s=%s\\n\" key value) nil \"$scratch/report\" t 'silent))"
+    echo "  (let ((coding-system-for-write 'utf-8-unix))"
+    echo "    (write-region (format \"%s=%s\\n\" key value) nil \"$scratch/report\" t 'silent)))"
     echo "(defmacro fails (form)"
     echo "  \`(condition-case err (progn ,form \"none\") (error (error-message-string err))))"
     echo "(defun bytes-to (file)"
@@ -129,7 +131,7 @@ for edit in 52 53; do
     sed '53d' font.txt > edited.txt
     change='(progn (forward-line 52) (delete-region (point) (line-beginning-position 2)))'
   fi
-  why=$(bitmaptext pack edited.txt 2>&1 > /dev/null || true)
+  why=$(bitmaptext pack --strict edited.txt 2>&1 > /dev/null || true)
   emacs_edit font.bin "$change" '(report "error" (fails (save-buffer)))' \
     '(report "modified" (buffer-modified-p))' '(bytes-to "kept.txt")'
   cmp -s font.bin "$fixtures/font.bin" && [ "$(stat -c %i font.bin)" = "$before" ] ||
@@ -196,5 +198,190 @@ if small_file_system "$scratch/small" 12k; then
 else
   echo "emacs: no small file system can be made here: the failed writes are not tried"
 fi
-echo "emacs: five files visited and saved, a pixel changed, two texts refused, a new file," \
-  "a failed write"
+
+# The cases below run the same steps on the font and on its text as a plain file (font.txt),
+# and expect the outcome a text file has. A question Emacs asks is recorded and answered yes.
+asks='(progn (defvar questions nil)
+  (dolist (asker (list (quote yes-or-no-p) (quote y-or-n-p)
+                       (quote ask-user-about-supersession-threat)))
+    (advice-add asker :override
+                (apply-partially (lambda (name &rest _) (push name questions) t) asker))))'
+plain_twin() { case $1 in *.bin) echo "${1%.bin}.txt" ;; *) echo "$1" ;; esac; }
+
+# Revert, re-visit and auto-revert after the file changed on disk (a pixel of line 500): no
+# question but the re-visit's own, point kept, only the change in the undo list, the new text.
+cp "$fixtures/font.bin" font.bin
+sed '500s/^#/x/; 500s/^\./#/; 500s/^x/./' font.txt > changed.txt
+bitmaptext pack changed.txt > changed.bin
+for how in '(revert-buffer t t)' '(find-file buffer-file-name)' \
+  '(progn (require (quote autorevert)) (auto-revert-mode 1) (auto-revert-handler))'; do
+  outcome=
+  for file in font.bin font.txt; do
+    cp "$fixtures/font.bin" font.bin
+    emacs_edit "$file" "$asks" '(forward-line 300)' '(forward-char 3)' \
+      '(insert "x")' '(delete-char -1)' '(set-buffer-modified-p nil)' \
+      "(copy-file \"changed.${file##*.}\" \"$file\" t)" \
+      "(set-file-times \"$file\" (time-add nil 10))" "$how" \
+      '(report "questions" (reverse questions))' \
+      '(report "point" (list (line-number-at-pos) (current-column)))' \
+      '(report "undone" (apply (quote max) 0 (mapcar (lambda (entry)
+         (if (stringp (car-safe entry)) (length (car entry)) 0)) buffer-undo-list)))' \
+      '(report "modified" (buffer-modified-p))' '(bytes-to "reverted")'
+    cmp -s reverted changed.txt || fail "$file, $how: the buffer is not the new text"
+    [ "$(report undone)" -lt 100 ] || fail "$file, $how: $(report undone) characters in the undo list"
+    outcome+="$(report questions) $(report point) $(report modified);"
+  done
+  [ "${outcome%%;*};" = "${outcome#*;}" ] && [ "$(report point)" = "(301 3)" ] ||
+    fail "$how: the font and the text file differ (questions, point, modified): $outcome"
+done
+cp "$fixtures/font.bin" font.bin
+cp font.txt font.bak && cp font.bak font.txt
+
+# auto-save-visited-mode with a text file, a font whose text packs and one whose does not:
+# the other two are saved, the one is left modified with the reason, point where it was.
+cp "$fixtures/font.bin" good.bin && cp "$fixtures/font.bin" bad.bin && cp font.txt plain.txt
+emacs_edit plain.txt '(auto-save-visited-mode 1)' '(insert "x")' \
+  '(find-file "good.bin")' '(forward-line 1)' '(delete-char 1)' '(insert ".")' \
+  '(find-file "bad.bin")' '(forward-line 1)' '(delete-char 1)' '(insert "X")' \
+  '(setq point-before (point))' \
+  '(report "error" (fails (dolist (timer timer-idle-list)
+     (apply (timer--function timer) (timer--args timer)))))' \
+  '(report "modified" (mapcar (lambda (name) (buffer-modified-p (get-buffer name)))
+     (list "plain.txt" "good.bin" "bad.bin")))' '(report "moved" (- (point) point-before))'
+[ "$(report error),$(report modified),$(report moved)" = "none,(nil nil t),0" ] ||
+  fail "auto-save-visited-mode: $(report error), $(report modified), moved $(report moved)"
+[ "$(head -c 1 plain.txt)" = x ] || fail "auto-save-visited-mode: the text file is not saved"
+cmp -s bad.bin "$fixtures/font.bin" || fail "auto-save-visited-mode: a text that does not pack is written"
+cmp -s good.bin "$fixtures/font.bin" && fail "auto-save-visited-mode: the font that packs is not saved"
+grep -q 'bad.bin: line 2, column 1: "X" is neither' emacs.out ||
+  fail "auto-save-visited-mode: no message says why: $(cat emacs.out)"
+rm -f good.bin bad.bin plain.txt
+
+# Strict saves: a text that a lenient pack would change is refused, naming the line and the
+# column as the converter does, the file as it was, the buffer modified and as typed, point
+# on the character named. The same edit of a text file is written.
+bitmaptext show "$fixtures/font.bin" > font.txt
+while IFS='|' read -r line edit column; do
+  for file in font.bin font.txt; do
+    cp "$fixtures/font.bin" font.bin && bitmaptext show font.bin > font.txt
+    emacs_edit "$file" "(forward-line $((line - 1)))" "$edit" '(goto-char (point-min))' \
+      '(report "error" (fails (save-buffer)))' '(report "modified" (buffer-modified-p))' \
+      '(report "point" (list (line-number-at-pos) (1+ (current-column))))' '(bytes-to "typed")'
+    if [ "$file" = font.txt ]; then
+      [ "$(report error),$(report modified)" = none,nil ] && cmp -s typed font.txt ||
+        fail "strict, line $line: the text file is not written: $(report error)"
+      continue
+    fi
+    why=$(bitmaptext pack --strict typed 2>&1 > /dev/null || true)
+    [ "$(report error)" = "bitmaptext: $scratch/font.bin: ${why#bitmaptext: typed: }; not written" ] &&
+      [[ "$why" == *"line $line, column "* ]] || fail "strict, line $line: $(report error)"
+    cmp -s font.bin "$fixtures/font.bin" || fail "strict, line $line: the file changed"
+    [ "$(report modified)" = t ] || fail "strict, line $line: the buffer is not modified"
+    [ "$(report point)" = "($line $column)" ] || fail "strict, line $line: point is at $(report point)"
+    printf '%s\n' "$why" > why.txt
+    bitmaptext pack typed > /dev/null 2>&1 || [ "$line" = 52 ] ||
+      fail "strict, line $line: the lenient pack refuses it too"
+  done
+done <<'END'
+2|(progn (forward-char 3) (delete-char 1) (insert "X"))|4
+3|(progn (forward-char 2) (delete-char 1) (insert "é"))|3
+4|(progn (forward-char 1) (delete-char 1) (insert " ")) (forward-char 4) (insert "é")|2
+5|(progn (end-of-line) (insert "#"))|9
+35|(progn (end-of-line) (insert " 9"))|19
+52|(progn (delete-region (point) (line-end-position)) (insert "8 16 x"))|6
+END
+bitmaptext show "$fixtures/font.bin" > font.txt
+
+# The diffs of the buffer with its file: the texts' lines, as for the text file.
+for file in font.bin font.txt; do
+  cp "$fixtures/font.bin" font.bin
+  emacs_edit "$file" '(forward-line 200)' '(delete-char 1)' '(insert "x")' \
+    '(diff-buffer-with-file)' '(with-current-buffer "*Diff*"
+       (write-region nil nil "diff.out" nil (quote silent)))'
+  grep '^[-+][^-+]' diff.out > "diff.$file" || fail "$file: diff-buffer-with-file shows no lines"
+done
+cmp -s diff.font.bin diff.font.txt || fail "diff-buffer-with-file: $(cat diff.font.bin)"
+
+# Ediff of two fonts, as of their texts.
+for pair in "font.bin changed.bin" "font.txt changed.txt"; do
+  set -- $pair
+  emacs_edit "$1" '(setq ediff-window-setup-function (quote ediff-setup-windows-plain))' \
+    "(ediff-files \"$1\" \"$2\")" \
+    '(report "differences" (with-current-buffer "*Ediff Control Panel*"
+       (list ediff-number-of-differences
+             (let ((start (ediff-get-diff-posn (quote A) (quote beg) 0)))
+               (with-current-buffer ediff-buffer-A (line-number-at-pos start))))))'
+  echo "$(report differences)" > "ediff.$1"
+done
+[ "$(cat ediff.font.bin)" = "(1 500)" ] && cmp -s ediff.font.bin ediff.font.txt ||
+  fail "ediff-files: $(cat ediff.font.bin) differences for the fonts, $(cat ediff.font.txt) for the texts"
+
+# C-x v = under git, with the README's git recipe and vc-git-diff-switches asking git to apply
+# it: the texts' lines, as for the text file.
+if command -v git > /dev/null; then
+  mkdir repo && cp "$fixtures/font.bin" repo/font.bin && cp font.txt repo/font.txt
+  (cd repo && git init -q && eval "$(recipe "in git" "$source/README.md")" &&
+    git add . && git -c user.name=t -c user.email=t@example.org commit -qm fonts) ||
+    fail "no git repository"
+  for file in font.bin font.txt; do
+    emacs_edit "repo/$file" "(setq vc-git-diff-switches '(\"--textconv\"))" '(forward-line 200)' \
+      '(let ((pixel (if (eq (char-after) ?#) "." "#"))) (delete-char 1) (insert pixel))' \
+      '(save-buffer)' '(vc-diff nil)' '(with-current-buffer "*vc-diff*"
+         (write-region nil nil "../vc.out" nil (quote silent)))'
+    grep '^[-+][^-+]' vc.out > "vc.$file" || fail "$file: C-x v = shows no lines: $(cat vc.out)"
+  done
+  cmp -s vc.font.bin vc.font.txt || fail "C-x v =: $(cat vc.font.bin)"
+fi
+
+# Failure paths, each beside the text file: with a temporary folder that cannot be used a
+# visit still visits the file (saying why in one line); find-file-visit-truename visits a
+# link's target by its name; a FIFO opens empty, read once.
+for ext in bin txt; do
+  TMPDIR=$scratch/no-such-folder emacs_edit "font.$ext" \
+    '(report "visits" (list (file-name-nondirectory buffer-file-name) (buffer-size)))'
+  [[ "$(report visits)" == "(font.$ext "* ]] || fail "font.$ext, no temporary folder: $(report visits)"
+  ln -sf "font.$ext" "link.$ext"
+  emacs_edit one-picture.bin '(setq find-file-visit-truename t)' \
+    "(with-current-buffer (find-file-noselect \"$scratch/link.$ext\" nil nil)
+       (report \"name\" buffer-file-name))"
+  [ "$(report name)" = "$scratch/font.$ext" ] || fail "link.$ext by its true name: $(report name)"
+  mkfifo "fifo.$ext"
+  emacs_edit font.txt "(call-process \"sh\" nil 0 nil \"-c\" \"echo 8 1 1 0 0 0 0 0 > fifo.$ext\")" \
+    "(with-current-buffer (find-file-noselect \"fifo.$ext\") (report \"fifo\" (buffer-size)))"
+  [ "$(report fifo)" = 0 ] || fail "fifo.$ext does not open empty: $(report fifo)"
+  rm -f "fifo.$ext" "link.$ext"
+done
+
+# A file that git left with conflict markers around rows of glyph 3: visited as its text, a
+# save refused at the first marker, and packed once the markers and one side are removed.
+bitmaptext show "$fixtures/font.bin" > font.txt
+awk 'NR == 54 { print "<<<<<<< ours" } NR == 56 { print "=======" ; print "#######."; print ">>>>>>> theirs" }
+  { print }' font.txt > conflict.bin
+emacs_edit conflict.bin '(report "kind" bitmaptext--kind)' '(bytes-to "opened")' '(set-buffer-modified-p t)' \
+  '(report "error" (fails (save-buffer)))' '(report "line" (line-number-at-pos))' \
+  '(dolist (line (list 59 58 57 54)) (goto-char (point-min)) (forward-line (1- line))
+     (delete-region (point) (line-beginning-position 2)))' '(report "saved" (fails (save-buffer)))'
+[ "$(report kind)" = text ] && cmp -s opened <(awk 'NR == 54 { print "<<<<<<< ours" }
+  NR == 56 { print "======="; print "#######."; print ">>>>>>> theirs" } { print }' font.txt) ||
+  fail "a conflict is not visited as its text: $(report kind)"
+[[ "$(report error)" == *"line 54, column 1: a merge conflict marker is left in the text; not written" ]] &&
+  [ "$(report line)" = 54 ] || fail "a save with markers: $(report error), line $(report line)"
+[ "$(report saved)" = none ] && cmp -s conflict.bin "$fixtures/font.bin" ||
+  fail "a resolved conflict does not pack: $(report saved)"
+
+# The library as a package: package-install-file takes it, at the programs' version, and
+# checkdoc finds nothing to say.
+version=$(bitmaptext --version | sed -n '1s/^bitmaptext //p')
+emacs --batch -Q --eval "(progn (setq package-user-dir \"$scratch/elpa\") (package-initialize)
+    (package-install-file \"$lisp/bitmaptext.el\")
+    (princ (package-version-join (package-desc-version (cadr (assq 'bitmaptext package-alist))))))" \
+  < /dev/null > package.out 2> package.err || fail "package-install-file: $(cat package.err)"
+[ "$(cat package.out)" = "$version" ] || fail "the package's version is $(cat package.out), not $version"
+cp "$lisp/bitmaptext.el" checked.el
+sed -i 's/bitmaptext\.el/checked.el/; s/(provide .bitmaptext)/(provide (quote checked))/' checked.el
+emacs --batch -Q --eval '(progn (require (quote checkdoc)) (checkdoc-file "checked.el"))' \
+  < /dev/null > checkdoc.out 2>&1 || fail "checkdoc: $(cat checkdoc.out)"
+! grep -q 'checked.el:' checkdoc.out || fail "checkdoc: $(cat checkdoc.out)"
+
+echo "emacs: five files visited and saved, a pixel changed, texts refused (strictly too), a new" \
+  "file, a failed write, reverts, automatic saves, diffs, failure paths, a conflict, the package"

@@ -5,6 +5,9 @@
 # wholly pictures; a save without a change gives the same bytes; one changed pixel changes
 # one bit; a text that does not pack leaves the file as it was and the buffer as the user
 # left it; a new file packs on its first save; a write that fails part-way puts the file back.
+# Then what Vim does around a read and a write (backups, the question on a changed file,
+# read-only files, undo files, autocommands, FIFOs), on a file of pictures beside the same
+# text in a plain file; strict saves; a converter killed; a text left with merge conflicts.
 # All of it twice: in Vim's normal mode, as a user edits (without a terminal), and in Ex mode.
 # usage: vim.sh SOURCE_DIR BIN_DIR VIMFILES
 #   BIN_DIR holds bitmaptext; VIMFILES is the 'packpath' folder that holds
@@ -29,6 +32,8 @@ recipe_lines=$(recipe "in vim" "$source/README.md")
 
 # vim_edit FILE COMMAND...: edits FILE in Vim (in the mode $mode says), runs the commands, and
 # quits. A command may call Report(key, value) to leave a line "key=value" in $scratch/report.
+# Vim's questions are answered by the characters of $answers, one a second (Vim drops what
+# is typed ahead once a write is declined); $first is run before the file is read.
 vim_edit() {
   local file=$1
   shift
@@ -36,8 +41,9 @@ vim_edit() {
     '  call writefile([a:key . "=" . a:value], "'"$scratch"'/report", "a")' 'endfunction' \
     "$@" 'call Report("done", 1)' 'qall!' > "$scratch/commands.vim"
   rm -f "$scratch/report"
-  timeout 120 vim -Nu "$scratch/vimrc" -i NONE "$mode" -c "source $scratch/commands.vim" "$file" \
-    < /dev/null > "$scratch/vim.out" 2>&1 || true
+  for ((i = 0; i < ${#answers}; i++)); do sleep 1; printf %s "${answers:i:1}"; done |
+    timeout 120 vim -Nu "$scratch/vimrc" -i NONE "$mode" ${first:+--cmd "$first"} \
+      -c "source $scratch/commands.vim" "$file" > "$scratch/vim.out" 2>&1 || true
   [ "$(report done)" = 1 ] || fail "vim did not run the commands on $file: $(cat "$scratch/vim.out")"
 }
 report() { sed -n "s/^$1=//p" "$scratch/report" | tail -1; }
@@ -116,7 +122,7 @@ cases() {
   bitmaptext show font.bin > font.txt
   for edit in "52s/.*/8 16 x/" "53d"; do
     sed "$edit" font.txt > edited.txt
-    why=$(bitmaptext pack edited.txt 2>&1 > /dev/null || true)
+    why=$(bitmaptext pack --strict edited.txt 2>&1 > /dev/null || true)
     vim_edit font.bin "silent $edit" 'wq' 'silent write! kept.txt' \
       'call Report("modified", &modified)' \
       'call Report("error", v:errmsg)'
@@ -174,9 +180,240 @@ cases() {
   else
     echo "vim: no small file system can be made here: the failed writes are not tried"
   fi
+  like_a_text_file
+  strict_saves
+  converter_failures
+  merge_conflicts
 }
+
+# pair EXT: p.EXT afresh, the font as pictures (bin) or as the same text in a plain file (txt),
+# with orig.EXT a copy of it and expect.EXT what it holds once $flip (line 2 inverted) is saved.
+flip='call setline(2, tr(getline(2), "#.", ".#"))'
+pair() {
+  rm -f p.* q.* .p.* .q.* orig.* expect.* text.orig
+  bitmaptext show "$fixtures/font.bin" > p.txt
+  cp p.txt text.orig
+  sed '2y/#./.#/' p.txt > expect.txt
+  cp "$fixtures/font.bin" p.bin
+  bitmaptext pack expect.txt > expect.bin
+  chmod 640 p.bin p.txt
+  cp -p "p.$1" "orig.$1"
+}
+
+# What Vim does for a text file it does for a file of pictures: each case takes the same steps
+# on p.bin and on p.txt, and expects the same outcome.
+like_a_text_file() {
+  local ext inode
+  for ext in bin txt; do
+    # 'backup': the file as it was before the write is kept beside it.
+    pair $ext
+    vim_edit p.$ext 'set backup backupskip=' "$flip" 'write'
+    cmp -s p.$ext~ orig.$ext || fail "p.$ext: the backup is not the file as it was"
+    cmp -s p.$ext expect.$ext || fail "p.$ext: not written with 'backup'"
+    # 'patchmode' keeps the first version.
+    pair $ext
+    vim_edit p.$ext 'set patchmode=.first backupskip=' "$flip" 'write'
+    cmp -s p.$ext.first orig.$ext || fail "p.$ext: 'patchmode' does not keep the file as it was"
+    # 'backupskip' leaves it out; 'writebackup' alone keeps none after the write.
+    for options in 'backup backupskip=*/p.'$ext 'nobackup writebackup backupskip='; do
+      pair $ext
+      vim_edit p.$ext "set $options" "$flip" 'write'
+      [ ! -e p.$ext~ ] || fail "p.$ext: a backup is left with $options"
+      cmp -s p.$ext expect.$ext || fail "p.$ext: not written with $options"
+    done
+    # 'backupcopy': yes writes the file in place, no renames it to the backup and writes anew;
+    # the permissions stay.
+    for copy in yes no; do
+      pair $ext
+      inode=$(stat -c %i p.$ext)
+      vim_edit p.$ext "set backupcopy=$copy backupskip=" "$flip" 'write'
+      cmp -s p.$ext expect.$ext || fail "p.$ext: not written with 'backupcopy' $copy"
+      [ "$(stat -c %a p.$ext)" = 640 ] || fail "p.$ext: 'backupcopy' $copy changed the permissions"
+      [ "$([ "$(stat -c %i p.$ext)" = "$inode" ] && echo same || echo new)" = \
+        "$([ $copy = yes ] && echo same || echo new)" ] || fail "p.$ext: 'backupcopy' $copy"
+    done
+
+    # The file changed since it was read: ":w" asks, "n" writes nothing, "y" writes.
+    pair $ext
+    answers=ny vim_edit p.$ext "$flip" "call system('touch -d tomorrow p.$ext')" 'write' \
+      "call Report('declined', &modified . (readblob('p.$ext') == readblob('orig.$ext')))" \
+      'write' 'call Report("accepted", &modified)'
+    [ "$(report declined),$(report accepted)" = 11,0 ] ||
+      fail "p.$ext: the question on a changed file: $(report declined),$(report accepted)"
+    cmp -s p.$ext expect.$ext || fail "p.$ext: not written once the question is answered"
+
+    # ":checktime" judges the content: a new time alone is no change, new bytes are.
+    pair $ext
+    cp expect.$ext changed.$ext
+    vim_edit p.$ext 'autocmd FileChangedShell * call Report(g:step, v:fcs_reason)' \
+      'let g:step = "touched"' "call system('touch -d tomorrow p.$ext')" 'checktime' \
+      'let g:step = "changed"' \
+      "call system('cp changed.$ext p.$ext; touch -d \"+2 days\" p.$ext')" \
+      'checktime'
+    [ "$(report touched),$(report changed)" = time,changed ] ||
+      fail "p.$ext: :checktime says $(report touched),$(report changed)"
+    # 'autoread' reloads the changed file.
+    pair $ext
+    cp expect.$ext changed.$ext
+    vim_edit p.$ext 'set autoread' \
+      "call system('cp changed.$ext p.$ext; touch -d tomorrow p.$ext')" \
+      'checktime' 'call Report("line", getline(2) . "," . &modified)'
+    [ "$(report line)" = "$(sed -n 2p expect.txt),0" ] || fail "p.$ext: 'autoread': $(report line)"
+
+    # One's own read-only file: ":w" refuses, ":w!" writes it and keeps it read-only.
+    pair $ext
+    chmod 444 p.$ext
+    vim_edit p.$ext 'call Report("readonly", &readonly)' "$flip" 'silent! write' \
+      'call Report("refused", v:errmsg =~# "^E45:")' 'write!' \
+      'call Report("written", &readonly . &modified)'
+    [ "$(report readonly),$(report refused),$(report written)" = 1,1,00 ] ||
+      fail "p.$ext: a read-only file: $(cat "$scratch/report")"
+    cmp -s p.$ext expect.$ext || fail "p.$ext: :w! did not write the read-only file"
+    [ "$(stat -c %a p.$ext)" = 444 ] || fail "p.$ext: :w! left the file writable"
+
+    # 'undofile': the undo of the edit saved is there when the file is opened again.
+    pair $ext
+    rm -rf undo && mkdir undo
+    first="set undofile undodir=$PWD/undo" vim_edit p.$ext "$flip" 'write'
+    first="set undofile undodir=$PWD/undo" vim_edit p.$ext 'silent undo' \
+      'call Report("line", getline(2))' 'call Report("modified", &modified)'
+    [ "$(report line),$(report modified)" = "$(sed -n 2p text.orig),1" ] ||
+      fail "p.$ext: no undo after opening it again with 'undofile'"
+    # 'undoreload': reloading the changed file can be undone.
+    pair $ext
+    cp expect.$ext changed.$ext
+    vim_edit p.$ext "call system('cp changed.$ext p.$ext')" 'edit!' \
+      'call Report("reloaded", getline(2))' 'silent undo' 'call Report("undone", getline(2))'
+    [ "$(report reloaded),$(report undone)" = "$(sed -n 2p expect.txt),$(sed -n 2p text.orig)" ] ||
+      fail "p.$ext: :e! cannot be undone"
+
+    # The user's write autocommands; ":w >>" says how much it appended.
+    pair $ext
+    vim_edit p.$ext 'let g:events = []' \
+      'for e in ["BufWritePre", "BufWritePost", "FileWritePre", "FileWritePost",' \
+      '          \ "FileAppendPre", "FileAppendPost"]' \
+      "  execute 'autocmd' e '*.$ext call add(g:events, \"' . e . '\")'" 'endfor' \
+      'write' "1,17write q.$ext" "let g:size = getfsize('q.$ext')" "1,17write >> q.$ext" \
+      'call Report("events", join(g:events))' \
+      'call Report("said", matchstr(v:statusmsg, "\\d\\+\\zeB appended"))' \
+      "call Report('grown', getfsize('q.$ext') - g:size)"
+    [ "$(report events)" = \
+      "BufWritePre BufWritePost FileWritePre FileWritePost FileAppendPre FileAppendPost" ] ||
+      fail "p.$ext: the write autocommands that ran: $(report events)"
+    [ -n "$(report said)" ] && [ "$(report said)" = "$(report grown)" ] ||
+      fail "p.$ext: :w >> said $(report said) bytes appended for $(report grown)"
+    head -c "$([ $ext = bin ] && echo 32 || sed -n 1,17p p.txt | wc -c)" "orig.$ext" > both
+    head -c "$(stat -c %s both)" orig.$ext | cat - both | cmp -s - q.$ext ||
+      fail "p.$ext: a range written and appended is not the file's first picture twice"
+
+    # A FIFO is read once, without hanging, and a save into one is read at its other end.
+    pair $ext
+    rm -f fifo.$ext && mkfifo fifo.$ext
+    timeout 60 cat orig.$ext > fifo.$ext &
+    vim_edit fifo.$ext 'silent write! ++bin got'
+    wait
+    cmp -s got orig.$ext || fail "fifo.$ext: not read as it was written"
+    timeout 60 cat fifo.$ext > got &
+    vim_edit p.$ext "$flip" "write! fifo.$ext"
+    wait
+    cmp -s got expect.$ext || fail "fifo.$ext: the save into it is not what was read from it"
+  done
+}
+
+# Strict saves: what the lenient rules would change is refused, naming the line and column,
+# with the cursor there; nothing is written and the buffer stays as typed, and modified.
+strict_saves() {
+  local edit line column
+  while IFS='|' read -r edit line column; do
+    pair bin
+    vim_edit p.bin "call setline($line, $edit)" 'write' 'silent write! ++bin typed' \
+      'call Report("modified", &modified)' 'call Report("error", v:errmsg)' \
+      'call Report("cursor", line(".") . "," . col("."))'
+    cmp -s p.bin orig.bin || fail "$edit: written"
+    [ "$(report modified),$(report cursor)" = "1,$line,$column" ] ||
+      fail "$edit: modified and cursor $(report modified),$(report cursor)"
+    [[ "$(report error)" == "bitmaptext: p.bin: line $line, column $column: "*"; not written" ]] ||
+      fail "$edit: the message: $(report error)"
+    bitmaptext pack --strict typed > /dev/null 2>&1 && fail "$edit: the buffer is not as typed"
+  done <<'END'
+"..X....."|5|3
+"...x...."|5|4
+".......##"|5|9
+"...█...."|5|4
+"..é....."|5|3
+"8 16 1 8 16 0 0 0 9"|1|19
+END
+  # A row shorter than its picture is clear at its end.
+  pair bin
+  vim_edit p.bin 'call setline(2, "#")' 'write' 'call Report("modified", &modified)'
+  sed '2s/.*/#......./' p.txt | bitmaptext pack | cmp -s - p.bin || fail "a short row"
+  [ "$(report modified)" = 0 ] || fail "a short row is not saved"
+  # The same text as a plain file in an encoding without "€" is refused as well (Vim does not
+  # say where).
+  for ext in bin txt; do
+    pair $ext
+    vim_edit p.$ext 'set fileencoding=iso-8859-2' 'call setline(5, "..€.....")' 'write' \
+      'call Report("modified", &modified)' 'call Report("error", v:errmsg)'
+    cmp -s p.$ext orig.$ext || fail "p.$ext: a text that cannot be written was written"
+    [ "$(report modified)" = 1 ] || fail "p.$ext: refused, and not modified"
+    [[ "$(report error)" == *"$([ $ext = bin ] && echo "line 5, column 3" || echo E513)"* ]] ||
+      fail "p.$ext: the refusal says $(report error)"
+  done
+}
+
+# The converter killed by a signal: the message says so, and nothing is written over the file;
+# a file it did not read whole is not written over even with ":w!", and undo stays on.
+converter_failures() {
+  local step
+  for step in show pack; do
+    pair bin
+    printf '#!/bin/sh\n[ "$1" != %s ] || kill -9 $$\nexec bitmaptext "$@"\n' $step > killed
+    chmod +x killed
+    vim_edit p.bin "let g:bitmaptext_program = '$PWD/killed'" 'edit!' \
+      'call Report("opened", v:errmsg)' 'call Report("kind", b:bitmaptext)' \
+      'call Report("undolevels", &undolevels)' "$flip" 'write!' \
+      'call Report("error", v:errmsg)' 'call Report("modified", &modified)'
+    cmp -s p.bin orig.bin || fail "a converter killed in $step: the file was written"
+    [[ "$(report $([ $step = show ] && echo opened || echo error))" == \
+      *"killed by signal 9 (SIGKILL)"* ]] ||
+      fail "a converter killed in $step: $(cat "$scratch/report")"
+    [ "$(report kind),$(report undolevels),$(report modified)" = \
+      "$([ $step = show ] && echo unread || echo text),1000,1" ] ||
+      fail "a converter killed in $step: $(cat "$scratch/report")"
+    [[ "$(report error)" == *"not written over"* ]] || [ $step = pack ] ||
+      fail "a file not read whole: $(report error)"
+  done
+}
+
+# A text of pictures with git's conflict markers opens as its text; a save is refused at the
+# first marker, and packs once they are resolved.
+merge_conflicts() {
+  local line theirs marker='a merge conflict marker is left in the text; not written'
+  while read -r line theirs; do
+    pair bin
+    sed -e "${line}s/^/<<<<<<< ours\\n/" \
+      -e "${line}s/\$/\\n=======\\n$theirs\\n>>>>>>> theirs/" p.txt > conflict.bin
+    vim_edit conflict.bin 'call Report("kind", b:bitmaptext . "," . &filetype)' \
+      'call Report("warning", v:warningmsg)' 'write' 'call Report("error", v:errmsg)' \
+      "silent $((line + 2)),$((line + 4))delete | silent ${line}delete" 'write'
+    [ "$(report kind)" = text,bitmaptext ] || fail "conflict at $line: opened as $(report kind)"
+    [[ "$(report warning)" == *"conflict"* ]] || fail "conflict at $line: $(report warning)"
+    [ "$(report error)" = "bitmaptext: conflict.bin: line $line, column 1: $marker" ] ||
+      fail "conflict at $line: $(report error)"
+    cmp -s conflict.bin "$fixtures/font.bin" || fail "conflict at $line: not packed once resolved"
+  done <<'END'
+20 #.#.#.#.
+1 8 16 1 8 16 1 0 0
+END
+  # Markers in a file whose first line is no header line: its bytes.
+  { echo 'not a header'; echo '======='; } > markers.bin
+  vim_edit markers.bin 'call Report("kind", b:bitmaptext)'
+  [ "$(report kind)" = raw ] || fail "markers without a header line: opened as $(report kind)"
+}
+
 for mode in --not-a-term -es; do
   cases "${mode//-/}"
 done
 echo "vim: five files opened and saved, a pixel changed, two texts refused, a new file," \
-  "a failed write, in normal and in Ex mode"
+  "a failed write, in normal and in Ex mode; backups, questions, read-only files, undo files," \
+  "write autocommands, FIFOs beside a plain file; strict saves, a killed converter, a conflict"

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Any bytes as a file of pictures: the complete pictures it starts with are shown, each as
 // the decoder shows it alone, and their text packs back to the same bytes; any bytes as a
-// text of pictures are packed or refused, and a refused text writes nothing. Choice 0 picks
-// the output buffer's size, choices 1 and 2 a failure of the output.
+// text of pictures are packed or refused, from a file and from a pipe, leniently and
+// strictly, and a refused text writes nothing. Choice 0 picks the output buffer's size,
+// choices 1 and 2 a failure of the output.
 #include <algorithm>
 #include <string>
 
@@ -49,7 +50,10 @@ std::size_t packed_size_bound(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzz::fuzz_input in = fuzz::split(data, size);
-  const fuzz::choices choice = fuzz::choices_from(in);
+  fuzz::choices choice = fuzz::choices_from(in);
+  // A whole file is read a piece at a time: pieces of 16 to 240 bytes still break pictures
+  // and lines everywhere, at a read a picture rather than a read a byte.
+  choice.sizes.read *= 16;
   const leading_pictures pictures = leading(in.input);
 
   std::string text;
@@ -69,16 +73,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                        return reference::pack_pictures_in_process(text, options);
                                      });
 
-  // Any text: a refusal writes nothing; what is packed shows again as pictures, wholly.
+  // Any text: a refusal writes nothing; what is packed shows again as pictures, wholly. The
+  // same from a pipe, where the text is kept as it is read; and what the strict rules pack,
+  // the lenient ones pack the same.
   if (packed_size_bound(in.input) > fuzz::encode_output_limit) return 0;
   const reference::run_outcome packed = reference::pack_pictures_in_process(in.input);
-  if (!packed.ok && !packed.output.empty()) {
-    std::fprintf(stderr, "a refused text wrote %zu bytes\n", packed.output.size());
-    std::abort();
+  const reference::run_outcome piped =
+      reference::pack_pictures_from_pipe(in.input, false, choice.sizes);
+  const reference::run_outcome strict =
+      reference::pack_pictures_from_pipe(in.input, true, choice.sizes);
+  for (const reference::run_outcome* each : {&packed, &piped, &strict}) {
+    if (!each->ok && !each->output.empty()) {
+      std::fprintf(stderr, "a refused text wrote %zu bytes\n", each->output.size());
+      std::abort();
+    }
   }
   if (packed.ok && !leading(packed.output).whole) {
     std::fprintf(stderr, "a packed text is not wholly pictures\n");
     std::abort();
   }
+  fuzz::require_same("text packed from a pipe", packed, piped);
+  if (strict.ok) fuzz::require_same("text packed strictly", packed, strict);
   return 0;
 }

@@ -82,7 +82,8 @@ cp "$source/tests/fixtures/font.bin" same.bin
 for run in "carray same.bin >> same.bin" "uncarray same.c >> same.c" "carray same.bin 1<> same.bin"; do
   status=0
   eval "\"\$bitmaptext\" $run" 2> same.err || status=$?
-  [ "$status" -eq 2 ] && [ "$(cat same.err)" = "bitmaptext: input file is output file" ] ||
+  file=$(cut -d' ' -f2 <<< "$run")
+  [ "$status" -eq 2 ] && [ "$(cat same.err)" = "bitmaptext: $file: input file is output file" ] ||
     fail "$run: status $status, $(cat same.err)"
 done
 cmp -s same.bin "$source/tests/fixtures/font.bin" || fail "carray wrote into its input"

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "conversion/picture_files.hpp"
+#include "frame/file_converter.hpp"
 #include "frame/program.hpp"
 #include "memory_file.hpp"
 
@@ -37,6 +40,19 @@ ssize_t failing_write(int fd, const void* data, std::size_t n) {
   return written;
 }
 
+std::size_t input_budget = 0;
+int input_error = 0;
+
+ssize_t failing_read(int fd, void* data, std::size_t n) {
+  if (input_budget == 0) {
+    errno = input_error;
+    return -1;
+  }
+  const ssize_t got = ::read(fd, data, std::min(n, input_budget));
+  if (got > 0) input_budget -= static_cast<std::size_t>(got);
+  return got;
+}
+
 }  // namespace
 
 run_outcome decode_in_process(std::string_view stream, const bitmaptext::io_options& options) {
@@ -49,33 +65,60 @@ run_outcome encode_in_process(std::string_view text, const bitmaptext::io_option
 
 namespace {
 
-// A whole-file conversion into a memory file, through the output buffer it writes through.
+// A whole-file conversion from one memory file into another.
 template <class Conversion>
-run_outcome run_whole_file(std::size_t buffer, const bitmaptext::io_options& options,
-                           Conversion conversion) {
-  memory_file out("");
-  bitmaptext::output_stream stream(out.fd(), buffer, options.write_call);
-  const bool converted = conversion(stream);
-  const bool written = stream.flush();
-  return {{out.contents(), converted && written},
-          written ? "" : bitmaptext::describe(bitmaptext::failure::write(stream.error()))};
+run_outcome run_whole_file(std::string_view input, Conversion conversion) {
+  memory_file in(input), out("");
+  const bitmaptext::file_failure failed = conversion(in.fd(), out.fd());
+  const bool wrote = failed.failed.what != bitmaptext::failure::kind::cannot_write;
+  return {{out.contents(), !failed}, wrote ? "" : bitmaptext::describe(failed.failed)};
 }
 
 }  // namespace
 
 run_outcome show_pictures_in_process(std::string_view file, const bitmaptext::io_options& options) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
-  return run_whole_file(bitmaptext::show_output_size(options.write), options,
-                        [&](bitmaptext::output_stream& out) {
-                          return bitmaptext::show_pictures(bytes, file.size(), out).whole;
-                        });
+  return run_whole_file(file, [&](int in, int out) {
+    return bitmaptext::show_file(in, out, {false, options});
+  });
 }
 
 run_outcome pack_pictures_in_process(std::string_view text, const bitmaptext::io_options& options) {
-  return run_whole_file(bitmaptext::pack_output_size(options.write), options,
-                        [&](bitmaptext::output_stream& out) {
-                          return !bitmaptext::pack_pictures(text.data(), text.size(), out).failed;
-                        });
+  return run_whole_file(text, [&](int in, int out) {
+    return bitmaptext::pack_file(in, out, {{}, options});
+  });
+}
+
+converted run_file_converter(std::vector<const char*> args, std::string_view input,
+                             bitmaptext::frame_options options) {
+  memory_file in(input), out, err;
+  options.close_call = [](int) { return 0; };  // the memory file is read back afterwards
+  args.insert(args.begin(), "bitmaptext");
+  const int saved_stderr = ::dup(STDERR_FILENO);
+  ::dup2(err.fd(), STDERR_FILENO);
+  const int status = bitmaptext::run_file_converter(static_cast<int>(args.size()), args.data(),
+                                                    in.fd(), out.fd(), options);
+  ::dup2(saved_stderr, STDERR_FILENO);
+  ::close(saved_stderr);
+  return {out.contents(), err.contents(), status};
+}
+
+run_outcome pack_pictures_from_pipe(std::string_view text, bool strict,
+                                    const bitmaptext::io_options& options) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+  // The writer goes on beside the packer, which may stop reading early.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::thread writer([&] {
+    bitmaptext::write_all(fds[1], text.data(), text.size());
+    ::close(fds[1]);
+  });
+  memory_file out("");
+  const bitmaptext::file_failure failed =
+      bitmaptext::pack_file(fds[0], out.fd(), {{strict}, options});
+  ::close(fds[0]);
+  writer.join();
+  const bool wrote = failed.failed.what != bitmaptext::failure::kind::cannot_write;
+  return {{out.contents(), !failed}, wrote ? "" : bitmaptext::describe(failed.failed)};
 }
 
 bitmaptext::io_options failing_output(bitmaptext::io_options options, std::size_t after,
@@ -83,6 +126,13 @@ bitmaptext::io_options failing_output(bitmaptext::io_options options, std::size_
   output_budget = after;
   output_error = error;
   options.write_call = failing_write;
+  return options;
+}
+
+bitmaptext::io_options failing_input(bitmaptext::io_options options, std::size_t after, int error) {
+  input_budget = after;
+  input_error = error;
+  options.read_call = failing_read;
   return options;
 }
 

@@ -6,8 +6,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion/conversion.hpp"
+#include "frame/program.hpp"
 #include "reference.hpp"
 
 namespace reference {
@@ -25,11 +27,28 @@ run_outcome encode_in_process(std::string_view text, const bitmaptext::io_option
 // is the error.
 run_outcome show_pictures_in_process(std::string_view file, const bitmaptext::io_options& = {});
 run_outcome pack_pictures_in_process(std::string_view text, const bitmaptext::io_options& = {});
+// The same, strictly or not, the text coming through a pipe: it is kept as it is read.
+run_outcome pack_pictures_from_pipe(std::string_view text, bool strict,
+                                    const bitmaptext::io_options& = {});
 
 // The options with an output that takes `after` bytes and then fails with `error` as its
 // errno, the write that reaches the limit being cut short there. It counts from this call,
 // for one conversion at a time.
+// Runs "bitmaptext ARGS..." in this process on `input` as its standard input, with its
+// standard output and standard error caught.
+struct converted {
+  std::string out;
+  std::string err;
+  int status;
+};
+converted run_file_converter(std::vector<const char*> args, std::string_view input,
+                             bitmaptext::frame_options options = {});
+
 bitmaptext::io_options failing_output(bitmaptext::io_options options, std::size_t after, int error);
+
+// The options with an input whose reads give `after` bytes in all and then fail with
+// `error`, for one conversion at a time.
+bitmaptext::io_options failing_input(bitmaptext::io_options options, std::size_t after, int error);
 
 // How much output the rules give for this input, without producing it, so that callers can
 // pass over inputs that announce gigabytes.

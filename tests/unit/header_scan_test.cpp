@@ -41,7 +41,8 @@ const scan_case cases[] = {
 };
 
 std::vector<std::int32_t> found(const header_scanner& scan) {
-  return {scan.values().begin(), scan.values().begin() + static_cast<long>(scan.found())};
+  return {scan.numbers().values.begin(),
+          scan.numbers().values.begin() + static_cast<long>(scan.found())};
 }
 
 TEST(HeaderScan, WholeLine) {

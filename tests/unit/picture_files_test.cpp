@@ -1,42 +1,25 @@
 // SPDX-License-Identifier: MIT
-// The whole-file converter, run in this process: every picture of a file shown and packed as
-// the two programs convert each alone, where a file stops being pictures, the text it
-// refuses, and output that fails part-way.
-#include <fcntl.h>
+// Files of pictures, shown and packed in this process: every picture of a file shown and
+// packed as the two programs convert each alone, where a file stops being pictures, the text
+// a pack refuses, leniently and strictly, and output that fails part-way.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "frame/file_converter.hpp"
 #include "in_process.hpp"
-#include "memory_file.hpp"
 
 namespace {
 
-struct converted {
-  std::string out;
-  std::string err;
-  int status;
-};
+using reference::converted;
 
-// Runs "bitmaptext ARGS..." on `input` as its standard input, with standard error caught.
 converted run_converter(std::vector<const char*> args, std::string_view input,
-                        bitmaptext::frame_options options = {}) {
-  reference::memory_file in(input), out, err;
-  options.close_call = [](int) { return 0; };  // the memory file is read back afterwards
-  args.insert(args.begin(), "bitmaptext");
-  const int saved_stderr = ::dup(STDERR_FILENO);
-  ::dup2(err.fd(), STDERR_FILENO);
-  const int status = bitmaptext::run_file_converter(static_cast<int>(args.size()), args.data(),
-                                                    in.fd(), out.fd(), options);
-  ::dup2(saved_stderr, STDERR_FILENO);
-  ::close(saved_stderr);
-  return {out.contents(), err.contents(), status};
+                        const bitmaptext::frame_options& options = {}) {
+  return reference::run_file_converter(std::move(args), input, options);
 }
 
 std::string stream_of(unsigned clear, unsigned rows, unsigned row_bytes, unsigned seed) {
@@ -113,7 +96,7 @@ TEST(PictureFiles, PacksEachPictureAsLenientlyAsTheEncoder) {
       "0 1 1 0 0 0 0 0\n#\n",
       "  7   1 1 0 0 0 0 0 trailing\n.#######\n",
       "16 1 2 0 0 0 0 0\n10*X #.1\r0101....and more\n",
-      "-1 0 0 65535 65536 1 -2 256\n",
+      "65535 0 0 65535 0 1 2 256\n",
       "8 3 1 0 0 0 0 0\n##\n\n#",
   };
   // Runs of full-width lines longer than one check takes, broken by lines of other widths.
@@ -209,6 +192,15 @@ TEST(PictureFiles, PackRefusesALineTooManyOrTooFewAndWritesNothing) {
       {"a blank line at the end", font + "\n",
        "line 137: header line holds 0 of 8 numbers (after the 16 row lines of the picture on "
        "line 120)"},
+      // Numbers the encoder would store modulo 65536, which would show as other numbers.
+      {"a clear width too wide for its word", with_line(font, 52, "70000 16 1 0 0 0 0 0\n"),
+       "line 52: header number 1 is 70000, outside 0 to 65535 (after the 16 row lines of the "
+       "picture on line 35)"},
+      {"a row count too large for its word",
+       "8 65536 1 0 0 0 0 0\n" + std::string(65536, '\n') + font,
+       "line 1: header number 2 is 65536, outside 0 to 65535"},
+      {"a negative word", "8 0 1 0 0 0 -1 0\n",
+       "line 1: header number 7 is -1, outside 0 to 65535"},
   };
   for (const refusal& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,6 +208,65 @@ TEST(PictureFiles, PackRefusesALineTooManyOrTooFewAndWritesNothing) {
     EXPECT_EQ(packed.status, 1);
     EXPECT_EQ(packed.err, std::string("bitmaptext: standard input: ") + c.why + "\n");
     EXPECT_EQ(packed.out, "");
+  }
+}
+
+TEST(PictureFiles, StrictPackRefusesWhatLeniencyWouldChangeNamingTheColumn) {
+  const std::string glyph = "8 2 1 0 0 0 0 0\n#.......\n.#......\n";
+  struct refusal {
+    const char* name;
+    std::string text;
+    const char* why;  // empty: packed, strictly too
+  };
+  const refusal cases[] = {
+      {"another character", glyph + "8 2 1 0 0 0 0 0\n#.X.....\n........\n",
+       "line 5, column 3: \"X\" is neither \"#\" nor \".\""},
+      {"a space", "8 2 1 0 0 0 0 0\n#. .....\n........\n",
+       "line 2, column 3: a space is neither \"#\" nor \".\""},
+      {"a character of three bytes", "8 2 1 0 0 0 0 0\n#.\u2588.....\n........\n",
+       "line 2, column 3: \"\u2588\" is neither \"#\" nor \".\""},
+      {"a byte that starts no character", "8 1 1 0 0 0 0 0\n#.\xE9\n",
+       "line 2, column 3: byte 0xE9 is neither \"#\" nor \".\""},
+      {"a line ended by a carriage return", "8 1 1 0 0 0 0 0\n#.......\r\n",
+       "line 2, column 9: a carriage return is neither \"#\" nor \".\""},
+      {"a ninth pixel", glyph + "8 2 1 0 0 0 0 0\n#.......\n#........\n",
+       "line 6, column 9: the row is longer than its 8 pixels"},
+      {"a ninth pixel in a wide row", "16 1 2 0 0 0 0 0\n" + std::string(17, '#') + "\n",
+       "line 2, column 17: the row is longer than its 16 pixels"},
+      {"a ninth header number", "8 2 1 0 0 0 0 0 0\n#.......\n.#......\n",
+       "line 1, column 17: the header line goes on after its 8 numbers"},
+      {"a word after the header", glyph + "8 2 1 0 0 0 0 0   x\n#.......\n.#......\n",
+       "line 4, column 19: the header line goes on after its 8 numbers"},
+      {"seven header numbers", "8 2 1 0 0 0 0\n#.......\n.#......\n",
+       "line 1, column 14: header line holds 7 of 8 numbers"},
+      {"a conflict marker among the rows",
+       "8 2 1 0 0 0 0 0\n<<<<<<< ours\n#.......\n=======\n.#......\n>>>>>>> theirs\n",
+       "line 2, column 1: a merge conflict marker is left in the text"},
+      {"a conflict marker as wide as a row", "16 1 2 0 0 0 0 0\n<<<<<<< abcdefgh\n",
+       "line 2, column 1: a merge conflict marker is left in the text"},
+      {"a conflict marker for a header", glyph + "=======\n" + glyph,
+       "line 4, column 1: a merge conflict marker is left in the text"},
+      {"a short row, which the clear width pads", "8 2 1 0 0 0 0 0\n#\n\n", ""},
+      {"blanks after the header", "8 1 1 0 0 0 0 0 \t\n#.......\n", ""},
+  };
+  for (const refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    const converted strict = run_converter({"pack", "--strict"}, c.text);
+    const converted lenient = run_converter({"pack"}, c.text);
+    if (*c.why == '\0') {
+      EXPECT_EQ(strict.status, 0);
+      EXPECT_EQ(strict.err, "");
+      EXPECT_TRUE(strict.out == lenient.out);
+      continue;
+    }
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.err, std::string("bitmaptext: standard input: ") + c.why + "\n");
+    EXPECT_EQ(strict.out, "");
+    // Alone, pack reads as the encoder does: only a line too many or too few refuses.
+    if (std::string_view(c.name).find("conflict") == std::string_view::npos &&
+        std::string_view(c.name) != "seven header numbers") {
+      EXPECT_EQ(lenient.status, 0) << lenient.err;
+    }
   }
 }
 
@@ -237,47 +288,31 @@ TEST(PictureFiles, OutputThatFailsPartWayKeepsTheBytesBeforeIt) {
   }
 }
 
-TEST(PictureFiles, ArgumentsAndFiles) {
-  char path[] = "/tmp/bitmaptext-test-XXXXXX";
-  const int fd = ::mkstemp(path);
-  ASSERT_GE(fd, 0);
-  const std::string picture = assorted_pictures()[0];
-  ASSERT_EQ(::write(fd, picture.data(), picture.size()), static_cast<ssize_t>(picture.size()));
-  ::close(fd);
-  const std::string text = reference::decode(picture).output;
-  const std::string usage =
-      "bitmaptext: usage: bitmaptext show [--rest=hex] [FILE], bitmaptext pack [FILE], "
-      "bitmaptext carray [--layout=NAME] [--name=IDENT] [FILE], "
-      "or bitmaptext uncarray [--layout=NAME] [FILE]\n";
-  struct arguments {
-    std::vector<const char*> args;
-    int status;
-    std::string out;
-    std::string err;
-  };
-  const arguments cases[] = {
-      {{"show", path}, 0, text, ""},
-      {{"show", "--", path}, 0, text, ""},
-      {{"show", "--rest=hex", "--", path}, 0, text, ""},
-      {{"show", "-"}, 0, text, ""},
-      {{}, 2, "", usage},
-      {{"unpack"}, 2, "", usage},
-      {{"show", path, path}, 2, "", usage},
-      {{"show", "-x", path}, 2, "", usage},
-      {{"pack", "--rest=hex"}, 2, "", usage},
-      {{"show", "/nonexistent/font.bin"},
-       2,
-       "",
-       "bitmaptext: /nonexistent/font.bin: No such file or directory\n"},
-      {{"show", "/"}, 2, "", "bitmaptext: /: Is a directory\n"},
-  };
-  for (const arguments& c : cases) {
-    const converted run = run_converter(c.args, picture);
-    EXPECT_EQ(run.status, c.status) << (c.args.empty() ? "" : c.args[0]);
-    EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, c.err);
+// Input that fails part-way is trouble, said in one line: a pack writes nothing, and a show
+// has written no more than the pictures before the failure.
+TEST(PictureFiles, InputThatFailsPartWayIsTroubleInOneLine) {
+  const std::string text = font_text(40);
+  const std::string file = run_converter({"pack"}, text).out;
+  for (const bool pack : {false, true}) {
+    const std::string& input = pack ? text : file;
+    const std::string& output = pack ? file : text;
+    for (const std::size_t after :
+         {std::size_t{0}, std::size_t{1}, std::size_t{100}, input.size() / 2, input.size() - 1}) {
+      for (const bool pipe_sized : {false, true}) {
+        bitmaptext::frame_options options;
+        options.conversion = reference::failing_input({pipe_sized ? 64U : 0U, 0}, after, EIO);
+        const converted run = run_converter({pack ? "pack" : "show"}, input, options);
+        ASSERT_EQ(run.status, 2) << after;
+        ASSERT_EQ(run.err, "bitmaptext: standard input: Input/output error\n") << after;
+        if (pack) {
+          ASSERT_EQ(run.out, "") << after;
+        } else {
+          ASSERT_LE(run.out.size(), output.size());
+          ASSERT_TRUE(output.compare(0, run.out.size(), run.out) == 0) << after;
+        }
+      }
+    }
   }
-  ::unlink(path);
 }
 
 }  // namespace

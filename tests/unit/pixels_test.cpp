@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,6 +68,25 @@ TEST_P(Kernels, MatchTheOneByteRules) {
         with_newline[offset + random() % (8 * count)] = '\n';
         ASSERT_FALSE(kernels->pack(with_newline.data() + offset, count, packed.data()))
             << "count " << count;
+      }
+    }
+  }
+}
+
+// The newline count that the narrow paths check each group of lines with, on every length
+// near a vector's and from unaligned starts, with newlines thick and thin.
+TEST_P(Kernels, CountNewlinesAsThePlainCountDoes) {
+  const pixel_kernels* kernels = GetParam();
+  std::mt19937 random(11);
+  for (std::size_t count = 0; count < 140; ++count) {
+    for (std::size_t offset = 0; offset < 3; ++offset) {
+      for (const unsigned one_in : {2U, 9U, 1000U}) {
+        std::string text(count + offset, '#');
+        for (auto& c : text) c = random() % one_in == 0 ? '\n' : static_cast<char>(random());
+        const auto expected = static_cast<std::size_t>(
+            std::count(text.begin() + static_cast<long>(offset), text.end(), '\n'));
+        ASSERT_EQ(kernels->count_newlines(text.data() + offset, count), expected)
+            << "count " << count << ", offset " << offset;
       }
     }
   }

@@ -1,15 +1,22 @@
 " SPDX-License-Identifier: MIT
-" A file of packed pictures edited as its text. Reading runs "bitmaptext show" once for the
-" whole file; writing packs the text with "bitmaptext pack" into a scratch file, and only a
-" complete pack is written into the file. A file that is not wholly pictures is edited as its
-" bytes and written back as they are.
+" A file of packed pictures edited as its text, read and written by Vim itself. The text is
+" the file's encoding "bitmaptext", which Vim converts through 'charconvert' as it converts
+" any encoding that iconv() does not know: it reads the text that "bitmaptext show" wrote, and
+" hands the text it would write to "bitmaptext pack --strict", whose bytes take the text's
+" place in the file. So backups, the changed-since-reading question, read-only files, the
+" user's autocommands, swap files, the undo file and reloading are Vim's own.
 "
 " b:bitmaptext says what a buffer holds: 'text' (pictures as text), 'raw' (the file's bytes),
-" or 'unread' (the converter could not read the file, and the empty buffer must never be
-" written over it).
+" or 'unread' (the file was not read whole, and the buffer must never be written over it).
 
 let s:cpo_save = &cpo
 set cpo&vim
+
+" The reads in flight, by full file name: what BufReadPre or FileReadPre found, for
+" 'charconvert' and the Post event.
+let s:reads = {}
+" The expression 'charconvert' held before, for the other encodings.
+let s:next_charconvert = get(s:, 'next_charconvert', '')
 
 function s:program() abort
   return get(g:, 'bitmaptext_program', 'bitmaptext')
@@ -22,15 +29,29 @@ function s:name(file) abort
   return name =~# '^-' ? './' . name : name
 endfunction
 
+let s:signals = {1: 'HUP', 2: 'INT', 3: 'QUIT', 4: 'ILL', 6: 'ABRT', 7: 'BUS', 8: 'FPE',
+      \ 9: 'KILL', 11: 'SEGV', 13: 'PIPE', 14: 'ALRM', 15: 'TERM', 24: 'XCPU', 25: 'XFSZ'}
+
 " Runs the converter with standard input from the file IN (none when empty) and standard
-" output into the file OUT; gives its exit status and its diagnostic.
+" output into the file OUT; gives its exit status and its diagnostic, which says so when the
+" converter was killed by a signal (the shell's status 128 + N).
 function s:run(args, in, out) abort
   let command = join(map([s:program()] + a:args, 'shellescape(v:val)'))
   if a:in !=# ''
     let command .= ' < ' . shellescape(a:in)
   endif
-  let message = system(command . ' > ' . shellescape(a:out))
-  return [v:shell_error, join(split(message, "\n"), '; ')]
+  let message = join(split(system(command . ' > ' . shellescape(a:out)), "\n"), '; ')
+  let status = v:shell_error
+  if status > 128 && status < 128 + 65
+    let signal = status - 128
+    let killed = printf('bitmaptext: the converter (%s) was killed by signal %d%s', s:program(),
+          \ signal, has_key(s:signals, signal) ? ' (SIG' . s:signals[signal] . ')' : '')
+    let message = message ==# '' ? killed : message . '; ' . killed
+  elseif status > 1 && message ==# ''
+    let message = printf('bitmaptext: the converter (%s) ended with status %d', s:program(),
+          \ status)
+  endif
+  return [status, message]
 endfunction
 
 function s:warn(message) abort
@@ -47,135 +68,246 @@ function s:error(message) abort
   let v:errmsg = a:message
 endfunction
 
-" What a caught Vim error says, without the name of the command that raised it.
+" What a caught Vim error says, without the command that raised it or the file's name.
 function s:reason(exception) abort
-  return substitute(a:exception, '^Vim\%((\a\+)\)\=:', '', '')
+  return substitute(a:exception, '^Vim\%((\a\+)\)\=:\%("[^"]*" \)\=', '', '')
 endfunction
 
-" Reads FILE's lines below line AFTER as they are (no line-end or encoding conversion),
-" without the autocommands of a read: it is a scratch file or the file being read.
-function s:read(file, after) abort
-  execute 'silent keepalt noautocmd' a:after . 'read ++bin' fnameescape(a:file)
+" The bytes the buffer would be written as (line2byte() leaves out a missing end of line).
+function s:buffer_size() abort
+  return max([line2byte(line('$') + 1) - 1, 0])
 endfunction
 
-" Writes lines FIRST to LAST into FILE as they are, the last with a newline unless the buffer
-" is in binary mode without 'endofline'. FILE is a scratch file: no autocommands, no fsync,
-" and the buffer stays as modified as it was (a write to another file can reset that).
-function s:write(first, last, file) abort
-  let [modified, fsync] = [&modified, &fsync]
-  set nofsync
-  try
-    execute 'silent keepalt noautocmd' a:first . ',' . a:last . 'write! ++bin' fnameescape(a:file)
-  finally
-    let &fsync = fsync
-    let &modified = modified
-  endtry
+" The first line of a text of pictures, or of one with a merge conflict from git in it.
+let s:header = '^\s*\d\+\%(\s\+\d\+\)\{7}\s*$'
+let s:marker = '^\%(<<<<<<<\|=======\|>>>>>>>\|' . repeat('|', 7) . '\)\%( \|$\)'
+
+" FILE (which is not wholly pictures) is the text of pictures as git leaves it after a merge
+" with conflicts: its first line is a header line or a conflict marker, and it holds markers.
+function s:conflicted(file) abort
+  let start = readblob(a:file, 0, 4096)
+  let end = index(start, 10)
+  let bytes = blob2list(start)
+  let first = end == 0 ? '' : join(map(end < 0 ? bytes : bytes[: end - 1], 'nr2char(v:val)'), '')
+  if first !~# s:header && first !~# s:marker
+    return 0
+  endif
+  call system('grep -qaE ' . shellescape('^(<<<<<<<|=======|>>>>>>>)( |$)') . ' '
+        \ . shellescape(a:file))
+  return v:shell_error == 0
 endfunction
 
-" Puts FILE's lines (or none) in the buffer in place of what it held, as no change that undo
-" would take back.
-function s:fill(file) abort
-  let undolevels = &l:undolevels
-  setlocal undolevels=-1
-  silent %delete _
-  if a:file !=# ''
-    call s:read(a:file, 0)
-    " Outside Ex mode, the empty line of the emptied buffer stays below what was read.
-    if line('$') > line("']")
-      silent $delete _
+" 'fileencodings' with "bitmaptext" first while Vim reads a prepared text; put back once the
+" reads in flight are done, or when Vim next waits for the user if a read never finished.
+function s:convert_reads() abort
+  if !exists('s:fencs')
+    let s:fencs = &fileencodings
+    let &fileencodings = 'bitmaptext' . (s:fencs ==# '' ? '' : ',' . s:fencs)
+    augroup bitmaptext_settle
+      autocmd!
+      autocmd SafeState * call bitmaptext#settle()
+    augroup END
+  endif
+endfunction
+
+function bitmaptext#settle() abort
+  for state in values(s:reads)
+    if get(state, 'text', '') !=# ''
+      call delete(state.text)
     endif
+  endfor
+  let s:reads = {}
+  if exists('s:fencs')
+    let &fileencodings = s:fencs
+    unlet s:fencs
   endif
-  let &l:undolevels = undolevels
-  call cursor(1, 1)
+  silent! autocmd! bitmaptext_settle
 endfunction
 
-" BufReadCmd: the buffer gets the file's pictures as text; a file that is not wholly pictures
-" (or one asked for with ++bin or "vim -b") gets its bytes, in binary mode.
-function bitmaptext#read_buffer(file) abort
-  let name = s:name(a:file)
-  let b:bitmaptext = 'text'
-  let warning = ''
-  if v:cmdarg =~# '++bin\>' || (&g:binary && v:cmdarg !~# '++nobin\>')
-    let b:bitmaptext = 'raw'
-  elseif getftype(a:file) ==# ''
-    call s:fill('')
-  else
-    let text = tempname()
-    try
-      let [status, why] = s:run(['show', name], '', text)
-      if status == 0
-        call s:fill(text)
-      elseif status == 1
-        let b:bitmaptext = 'raw'
-        let warning = why . '; opened as it is'
-      else
-        let b:bitmaptext = 'unread'
-        call s:fill('')
-        let warning = why . '; not opened'
-      endif
-    finally
-      call delete(text)
-    endtry
+" BufReadPre (WHOLE) and FileReadPre: runs "bitmaptext show" on FILE once, so that Vim reads
+" the text it wrote (through 'charconvert'), or the file's bytes in binary mode when the file
+" is not wholly pictures. Bytes asked for (++bin, "vim -b"), another encoding asked for, and
+" files that are not regular (a FIFO can be read once only, and Vim reads it) are left to Vim.
+function bitmaptext#before_read(file, whole) abort
+  let path = fnamemodify(a:file, ':p')
+  let state = {'kind': 'raw', 'message': '', 'text': '', 'size': -1, 'binary': &l:binary}
+  if a:whole
+    " Until the text is known to be read whole: a read cut short leaves it so.
+    let b:bitmaptext = 'unread'
   endif
-  if b:bitmaptext ==# 'raw'
-    call s:fill(getftype(a:file) ==# '' ? '' : a:file)
-    setlocal binary
-    " Written back with a newline at the end only where the file has one.
-    let size = getfsize(a:file)
-    let &l:eol = size > 0 && readblob(a:file, size - 1, 1) == 0z0a
-  else
-    setlocal nobinary
-  endif
-  if getftype(a:file) !=# '' && !filewritable(a:file)
-    setlocal readonly
-  endif
-  " What a read of the file would have started: filetype detection and the user's own
-  " autocommands.
-  execute (&verbose >= 8 ? '' : 'silent! ') . 'doautocmd <nomodeline> BufReadPost' fnameescape(a:file)
-  if b:bitmaptext ==# 'text'
-    setlocal filetype=bitmaptext fileformat=unix
-  endif
-  " As read: also the line ends and the end of line, which the options above may have moved.
-  setlocal nomodified
-  if b:bitmaptext ==# 'unread'
-    call s:error(warning)
-  elseif warning !=# ''
-    call s:warn(warning)
-  elseif getftype(a:file) ==# ''
-    echo '"' . name . '" [New]'
-  else
-    echo printf('"%s" %s %dL, %dB', name, b:bitmaptext ==# 'raw' ? '[bytes]' : '[pictures]',
-          \ line('$'), getfsize(a:file))
-  endif
-endfunction
-
-" FileReadPost (":read"): Vim has read the file's bytes as the lines from '[ to ']; they are
-" replaced by the pictures' text, or by the bytes exactly when the file is not wholly pictures
-" (and kept as read with ++bin).
-function bitmaptext#read_lines(file) abort
-  if v:cmdarg =~# '++bin\>'
+  let s:reads[path] = state
+  let ending = a:whole ? '; opened as it is' : '; read as it is'
+  let regular = getftype(resolve(a:file)) ==# 'file'
+  if v:cmdarg =~# '++bin\>' || (a:whole && &g:binary && v:cmdarg !~# '++nobin\>')
+    " The file's bytes, asked for: all of them.
+    let state.size = a:whole && regular ? getfsize(a:file) : -1
+    return
+  elseif v:cmdarg =~# '++enc=\%(bitmaptext\)\@!\S' || !regular
     return
   endif
-  let [first, last] = [line("'["), line("']")]
-  let name = s:name(a:file)
   let text = tempname()
-  try
-    let [status, why] = s:run(['show', name], '', text)
-    if status == 1
-      call s:warn(why . '; read as it is')
-    elseif status != 0
-      call s:error(why . '; not read')
+  let [status, why] = s:run(['show', s:name(a:file)], '', text)
+  if status == 0
+    let [state.kind, state.text, state.size] = ['text', text, getfsize(text)]
+    setlocal nobinary
+    if v:cmdarg !~# '++enc='
+      call s:convert_reads()
     endif
-    if last >= first
-      silent execute first . ',' . last . 'delete _'
-    endif
-    if status == 0
-      call s:read(text, first - 1)
-    elseif status == 1
-      call s:read(a:file, first - 1)
-    endif
-  finally
+  elseif status == 1
     call delete(text)
+    if a:whole && s:conflicted(a:file)
+      let state.kind = 'conflict'
+      let state.message = 'bitmaptext: ' . s:name(a:file)
+            \ . ' holds merge conflict markers; opened as its text, which packs once they are resolved'
+      setlocal nobinary
+    else
+      let state.message = why . ending
+      let state.size = a:whole ? getfsize(a:file) : -1
+      setlocal binary
+    endif
+  else
+    " Nothing is read in place of a file the converter cannot read.
+    call writefile([], text)
+    let [state.kind, state.text, state.size] = ['unread', text, 0]
+    let state.message = why . (a:whole ? '; not opened' : '; not read')
+    if v:cmdarg !~# '++enc='
+      call s:convert_reads()
+    endif
+  endif
+endfunction
+
+" BufReadPost (WHOLE) and FileReadPost: what was read, said.
+function bitmaptext#after_read(file, whole) abort
+  let path = fnamemodify(a:file, ':p')
+  " Without a read before it (a recovery from the swap file), the buffer holds what its
+  " encoding says.
+  let state = has_key(s:reads, path) ? remove(s:reads, path) : {'kind':
+        \ &fileencoding ==# 'bitmaptext' ? 'text' : get(b:, 'bitmaptext', 'raw'), 'message': '',
+        \ 'text': '', 'size': -1, 'binary': &l:binary}
+  if state.text !=# ''
+    call delete(state.text)
+  endif
+  if empty(s:reads)
+    call bitmaptext#settle()
+  endif
+  let name = s:name(a:file)
+  if !a:whole
+    let &l:binary = state.binary
+    if state.kind ==# 'unread'
+      call s:error(state.message)
+    elseif state.message !=# ''
+      call s:warn(state.message)
+    endif
+    return
+  endif
+  let kind = state.kind
+  if kind ==# 'text' && state.size >= 0
+        \ && (&fileencoding !=# 'bitmaptext' || s:buffer_size() != state.size)
+        \ || kind ==# 'raw' && state.size >= 0 && s:buffer_size() != state.size
+    let kind = 'unread'
+    let state.message = 'bitmaptext: ' . name . ' was not read whole; not opened, edit it again'
+  endif
+  if kind ==# 'conflict'
+    " The text is the file's own; written, it is packed.
+    setlocal fileencoding=bitmaptext nomodified
+    let kind = 'text'
+  endif
+  let b:bitmaptext = kind
+  if kind ==# 'text'
+    setlocal filetype=bitmaptext
+  endif
+  if kind ==# 'unread'
+    call s:error(state.message)
+  elseif state.message !=# ''
+    call s:warn(state.message)
+  endif
+endfunction
+
+" BufNewFile: a new file of pictures (or of bytes, asked for).
+function bitmaptext#new_file(file) abort
+  if v:cmdarg =~# '++bin\>' || (&g:binary && v:cmdarg !~# '++nobin\>')
+    let b:bitmaptext = 'raw'
+    return
+  endif
+  let b:bitmaptext = 'text'
+  setlocal nobinary fileencoding=bitmaptext filetype=bitmaptext
+endfunction
+
+" BufWritePre, FileWritePre, FileAppendPre and FilterWritePre of every file: what the
+" conversion of a write needs that 'charconvert' is not told (whether it appends, and the
+" file's permissions before Vim makes a read-only file writable for ":w!").
+function bitmaptext#note_write(file, append) abort
+  let s:target = {'file': fnamemodify(a:file, ':p'), 'append': a:append,
+        \ 'perm': getfperm(a:file)}
+endfunction
+
+" 'charconvert': the pictures' text to read, or the text Vim writes packed (by the write that
+" bitmaptext#write started) or as it is (a buffer of pictures written to another file). Other
+" encodings go to the expression that 'charconvert' held before, if any.
+function bitmaptext#charconvert() abort
+  if v:charconvert_from ==# 'bitmaptext'
+    return s:read_text(v:fname_in, v:fname_out)
+  elseif v:charconvert_to ==# 'bitmaptext'
+    return s:write_text(v:fname_in, v:fname_out)
+  endif
+  return s:next_charconvert ==# '' ? 1 : eval(s:next_charconvert)
+endfunction
+
+function s:read_text(in, out) abort
+  let state = get(s:reads, fnamemodify(a:in, ':p'), {})
+  if get(state, 'text', '') !=# ''
+    let text = state.text
+    let state.text = ''
+    if rename(text, a:out) == 0
+      return 0
+    endif
+    call delete(text)
+  endif
+  " Not prepared: a read with ++enc=bitmaptext, or Vim comparing the file with the buffer.
+  return s:run(['show', s:name(a:in)], '', a:out)[0] != 0
+endfunction
+
+function s:write_text(in, out) abort
+  let target = get(s:, 'target', {})
+  unlet! s:target
+  let job = get(s:, 'job', {})
+  if get(target, 'file', '') !=# fnamemodify(a:out, ':p')
+    " A write that ran no autocommands: whether it appends is not known.
+    if !empty(job)
+      let job.failure = 'bitmaptext: cannot write ' . job.name
+            \ . ': it was written without autocommands; the file is as it was'
+    endif
+    return 1
+  endif
+  if empty(job) || !job.pack
+    let failure = s:put(a:out, a:in, target, &fsync)
+    if failure !=# '' && !empty(job)
+      let job.failure = 'bitmaptext: cannot write ' . job.name . ': ' . failure
+    endif
+    return failure !=# ''
+  endif
+  let packed = tempname()
+  try
+    let [status, why] = s:run(['pack', '--strict'], a:in, packed)
+    if status == 1
+      let job.refusal = s:pack_message(why, job.name, job.first)
+      let job.failure = job.refusal . '; not written'
+      return 1
+    elseif status != 0
+      let job.failure = 'bitmaptext: cannot write ' . job.name . ': '
+            \ . (why ==# '' ? 'the converter failed (status ' . status . ')' : why)
+            \ . '; the file is as it was'
+      return 1
+    endif
+    let failure = s:put(a:out, packed, target, job.fsync)
+    if failure !=# ''
+      let job.failure = 'bitmaptext: cannot write ' . job.name . ': ' . failure
+      return 1
+    endif
+    let job.bytes = getfsize(packed)
+    return 0
+  finally
+    call delete(packed)
   endtry
 endfunction
 
@@ -187,14 +319,21 @@ function s:pack_message(message, name, first) abort
   return substitute(message, '\<line \zs\d\+', '\=submatch(0) + a:first - 1', 'g')
 endfunction
 
-" Writes the bytes of PACKED into FILE in place, so that its links, owner and permissions
-" stay, or appends them. A write that fails puts back what the file held.
-function s:replace(file, packed, append) abort
-  let bytes = readblob(a:packed)
+" Writes the bytes of the file FROM into FILE, or appends them, and gives '' or why it could
+" not. The file is written in place (Vim renamed it to its backup already if 'backupcopy' said
+" so) and gets back the permissions it had before the write; a write that fails puts back
+" what the file held, or removes what it created.
+function s:put(file, from, target, fsync) abort
+  let bytes = readblob(a:from)
   let existed = getftype(a:file) !=# ''
-  let before = filereadable(a:file) ? readblob(a:file) : 0z
+  let regular = getftype(resolve(a:file)) ==# 'file'
+  let before = regular ? readblob(a:file) : 0z
   try
-    call writefile(bytes, a:file, (a:append ? 'a' : '') . (&fsync ? 's' : ''))
+    call writefile(bytes, a:file, (a:target.append ? 'a' : '') . (a:fsync ? 's' : 'S'))
+    if a:target.perm !=# '' && getftype(resolve(a:file)) ==# 'file'
+          \ && getfperm(a:file) !=# a:target.perm
+      call setfperm(a:file, a:target.perm)
+    endif
     return ''
   catch
     let why = s:reason(v:exception)
@@ -202,7 +341,7 @@ function s:replace(file, packed, append) abort
   try
     if !existed
       call delete(a:file)
-    elseif !filereadable(a:file) || readblob(a:file) != before
+    elseif regular && readblob(a:file) != before
       call writefile(before, a:file)
     endif
     return why . '; the file is as it was'
@@ -211,45 +350,108 @@ function s:replace(file, packed, append) abort
   endtry
 endfunction
 
-" BufWriteCmd, FileWriteCmd and FileAppendCmd: lines FIRST to LAST packed into FILE (or
-" appended to it). The text of a buffer of bytes, or of one in binary mode, is written as it is.
+" BufWriteCmd, FileWriteCmd and FileAppendCmd: lines FIRST to LAST of the buffer written into
+" FILE (or appended to it) by Vim's own :write, as the pictures' text that 'charconvert' packs;
+" the text of a buffer of bytes, or of one in binary mode, is written as it is. A file that
+" was not read whole is never written over.
 function bitmaptext#write(file, first, last, append) abort
   let name = s:name(a:file)
+  let own = fnamemodify(a:file, ':p') ==# expand('%:p')
   let kind = get(b:, 'bitmaptext', &binary ? 'raw' : 'text')
-  if kind ==# 'unread'
-    call s:error('bitmaptext: ' . name . ' was not read, so it is not written over; edit it again')
+  if kind ==# 'unread' && own
+    call s:error('bitmaptext: ' . name
+          \ . ' was not read whole, so it is not written over; edit it again')
     return
   endif
-  let packed = tempname()
-  let text = tempname()
-  try
-    if kind ==# 'raw'
-      call s:write(a:first, a:last, packed)
-    else
-      call s:write(a:first, a:last, text)
-      let [status, why] = s:run(['pack'], text, packed)
-      if status != 0
-        call s:error(s:pack_message(why, name, a:first) . '; not written')
-        return
-      endif
+  let pack = kind !=# 'raw' && !&binary && v:cmdarg !~# '++bin\>'
+        \ && v:cmdarg !~# '++enc=\%(bitmaptext\)\@!\S'
+  let existed = getftype(a:file) !=# ''
+  let bang = v:cmdbang
+  if pack && a:append && existed && !bang
+    " Vim converts into a new scratch file, which it appends to only with "!", which would
+    " also let it append to a read-only file.
+    if !filewritable(a:file)
+      call s:error('bitmaptext: cannot write ' . name
+            \ . ': E505: is read-only (add ! to override); the file is as it was')
+      return
     endif
-    let failure = s:replace(a:file, packed, a:append)
-  catch
-    let failure = s:reason(v:exception) . '; the file is as it was'
+    let bang = 1
+  endif
+  let command = a:first . ',' . a:last . 'write' . (bang ? '!' : '') . v:cmdarg
+        \ . (pack ? ' ++enc=bitmaptext ++ff=unix' : '') . (a:append ? ' >> ' : ' ')
+        \ . fnameescape(a:file)
+  let s:job = {'pack': pack, 'name': name, 'first': a:first, 'fsync': &fsync, 'failure': '',
+        \ 'refusal': '', 'bytes': -1}
+  let saved = [&eventignore, &fsync, &l:backupcopy]
+  set eventignore+=BufWriteCmd,FileWriteCmd,FileAppendCmd
+  if pack
+    " The converter writes the file in place: Vim's own fsync would be of the text only, and
+    " renaming the file to its backup (the "auto" of 'backupcopy') would leave it to make a
+    " new file without the owner, links and permissions that Vim carries over itself.
+    set nofsync
+    if &backupcopy ==# 'auto'
+      setlocal backupcopy=yes
+    endif
+  endif
+  try
+    " Silent: Vim's message counts the text's bytes; the one below says what the file got.
+    execute (pack ? 'silent ' : '') . command
+  catch /^Vim(write):/
+    let error = s:reason(v:exception)
   finally
-    call delete(text)
-    call delete(packed)
+    let &eventignore = saved[0]
+    let &fsync = saved[1]
+    let &l:backupcopy = saved[2]
+    let job = s:job
+    unlet s:job
   endtry
-  if failure !=# ''
-    call s:error('bitmaptext: cannot write ' . name . ': ' . failure)
-    return
+  if job.failure !=# ''
+    let at = matchlist(job.refusal, '\<line \(\d\+\)\%(, column \(\d\+\)\)\=')
+    if !empty(at)
+      " Where the text does not pack, as for an error of :make.
+      normal! m'
+      call cursor(at[1], at[2] ==# '' ? 1 : at[2])
+    endif
+    call s:error(job.failure)
+  elseif exists('error')
+    if pack
+      let error = 'bitmaptext: cannot write ' . name . ': ' . error
+            \ . (existed && getftype(a:file) ==# '' ? '; the file is not there, see its backup'
+            \ : '; the file is as it was')
+    endif
+    call s:error(error)
+  elseif pack && job.bytes >= 0
+    " In place of Vim's message, which counts the text's bytes.
+    let v:statusmsg = printf('"%s" [pictures] %dL, %dB %s', name, a:last - a:first + 1,
+          \ job.bytes, a:append ? 'appended' : 'written')
+    echo v:statusmsg
   endif
-  if !a:append && a:first == 1 && a:last == line('$')
-        \ && (fnamemodify(a:file, ':p') ==# expand('%:p') || &cpo =~# '+')
-    setlocal nomodified
+endfunction
+
+" :BitmaptextFiles: reading and writing the files that match PATTERNS as pictures.
+function bitmaptext#files(...) abort
+  let patterns = join(map(copy(a:000), 'escape(v:val, " ")'), ',')
+  if &charconvert !~# '^bitmaptext#charconvert()$'
+    let s:next_charconvert = &charconvert
+    set charconvert=bitmaptext#charconvert()
   endif
-  echo printf('"%s" %s %dB %s', name, kind ==# 'raw' ? '[bytes]' : '[pictures]',
-        \ getfsize(a:file), a:append ? 'appended' : 'written')
+  augroup bitmaptext
+    autocmd! BufWritePre,FileWritePre,FilterWritePre *
+          \ call bitmaptext#note_write(expand('<afile>'), 0)
+    autocmd! FileAppendPre * call bitmaptext#note_write(expand('<afile>'), 1)
+    execute 'autocmd! BufReadPre' patterns 'call bitmaptext#before_read(expand("<amatch>"), 1)'
+    execute 'autocmd! FileReadPre' patterns 'call bitmaptext#before_read(expand("<amatch>"), 0)'
+    execute 'autocmd! BufReadPost' patterns 'call bitmaptext#after_read(expand("<amatch>"), 1)'
+    execute 'autocmd! FileReadPost' patterns 'call bitmaptext#after_read(expand("<amatch>"), 0)'
+    execute 'autocmd! BufNewFile' patterns 'call bitmaptext#new_file(expand("<amatch>"))'
+    " Nested: the user's own write autocommands run for the :write these start.
+    execute 'autocmd! BufWriteCmd' patterns
+          \ '++nested call bitmaptext#write(expand("<amatch>"), 1, line("$"), 0)'
+    execute 'autocmd! FileWriteCmd' patterns
+          \ '++nested call bitmaptext#write(expand("<amatch>"), line("''["), line("'']"), 0)'
+    execute 'autocmd! FileAppendCmd' patterns
+          \ '++nested call bitmaptext#write(expand("<amatch>"), line("''["), line("'']"), 1)'
+  augroup END
 endfunction
 
 let &cpo = s:cpo_save

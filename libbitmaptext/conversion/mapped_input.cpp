@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "conversion/whole_input.hpp"
+#include "conversion/mapped_input.hpp"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 
 namespace bitmaptext {
 
-whole_input::whole_input(int fd, std::size_t read_size) {
+mapped_input::mapped_input(int fd, std::size_t read_size) {
   if (map(fd)) return;
   std::size_t capacity = std::size_t{1} << 16;
   // Left uninitialized: the reads fill it.
@@ -35,12 +35,12 @@ whole_input::whole_input(int fd, std::size_t read_size) {
   data_ = buffer_.get();
 }
 
-whole_input::~whole_input() {
+mapped_input::~mapped_input() {
   if (mapped_ != nullptr) ::munmap(mapped_, mapped_size_);
 }
 
 // False where the input is no regular file, or cannot be mapped, to be read instead.
-bool whole_input::map(int fd) {
+bool mapped_input::map(int fd) {
   struct stat status;
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
   const off_t offset = ::lseek(fd, 0, SEEK_CUR);

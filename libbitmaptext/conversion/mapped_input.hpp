@@ -11,13 +11,13 @@
 
 namespace bitmaptext {
 
-class whole_input {
+class mapped_input {
  public:
   // Reads of read_size bytes at most, where the input is read.
-  whole_input(int fd, std::size_t read_size);
-  ~whole_input();
-  whole_input(const whole_input&) = delete;
-  whole_input& operator=(const whole_input&) = delete;
+  mapped_input(int fd, std::size_t read_size);
+  ~mapped_input();
+  mapped_input(const mapped_input&) = delete;
+  mapped_input& operator=(const mapped_input&) = delete;
 
   const std::uint8_t* data() const { return data_; }
   std::size_t size() const { return size_; }

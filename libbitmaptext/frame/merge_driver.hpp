@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// The process around a merge of three files of pictures, as git runs a merge driver: the
+// three files read whole, and the result put in place of ours only once it is complete,
+// since git reads that file back when the driver ends.
+#pragma once
+
+#include "frame/program.hpp"
+#include "merge/picture_merge.hpp"
+
+namespace bitmaptext {
+
+struct merge_paths {
+  const char* base;
+  const char* ours;  // replaced by the result
+  const char* theirs;
+};
+
+struct merge_run {
+  enum class trouble { none, cannot_read, cannot_write };
+  trouble what = trouble::none;
+  const char* file = nullptr;  // the file that could not be read or written
+  int error = 0;               // the errno
+  merge_result merged;         // when there was no trouble
+};
+
+// Merges; ours is replaced (by a file renamed over it) when the merge was written, clean or
+// with conflicts, and is left as it is otherwise.
+merge_run run_merge(const merge_paths& paths, const merge_labels& labels,
+                    const frame_options& options = {});
+
+}  // namespace bitmaptext

@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: MIT
+// bitmaptext merge, run in this process on files as git leaves them for a merge driver: the
+// result put in place of ours, the diagnostics and exit status, a side that is not wholly
+// pictures, files that cannot be read, and the arguments.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame/file_converter.hpp"
+#include "memory_file.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string glyphs(const std::vector<unsigned>& numbers, int changed_row = -1,
+                   unsigned changed_to = 0) {
+  std::string file;
+  for (const unsigned n : numbers) {
+    for (const unsigned w : {8U, 16U, 1U, n, 0U, 0U, 0U, 0U}) {
+      file += {static_cast<char>(w >> 8), static_cast<char>(w & 0xFF)};
+    }
+    for (int row = 0; row < 16; ++row) {
+      const bool changed = n == numbers.front() && row == changed_row;
+      file += static_cast<char>(changed ? changed_to : (n + 3 * static_cast<unsigned>(row)) & 0xFF);
+    }
+  }
+  return file;
+}
+
+class MergeDriver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/bitmaptext-merge-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    folder_ = name;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string path(const char* name) const { return (folder_ / name).string(); }
+  void put(const char* name, const std::string& contents) const {
+    std::ofstream(path(name), std::ios::binary) << contents;
+  }
+  std::string contents(const char* name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
+  struct run_result {
+    int status;
+    std::string err;
+  };
+  // Runs "bitmaptext ARGS...", with standard error caught.
+  run_result run(std::vector<std::string> args) const {
+    args.insert(args.begin(), "bitmaptext");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    reference::memory_file err;
+    const int saved_stderr = ::dup(STDERR_FILENO);
+    ::dup2(err.fd(), STDERR_FILENO);
+    const int status = bitmaptext::run_file_converter(static_cast<int>(argv.size()), argv.data(),
+                                                      STDIN_FILENO, STDOUT_FILENO);
+    ::dup2(saved_stderr, STDERR_FILENO);
+    ::close(saved_stderr);
+    return {status, err.contents()};
+  }
+  // The files in the folder, by name.
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(MergeDriver, ACleanMergeReplacesOursWithThePackedResult) {
+  const std::vector<unsigned> font = {10, 11, 12, 13};
+  put("base", glyphs(font));
+  put("ours", glyphs({10}, 4, 0xFF) + glyphs({11, 12, 13}));
+  put("theirs", glyphs({10, 11, 12}) + glyphs({13}, 9, 0x81));
+  ::chmod(path("ours").c_str(), 0640);
+  const run_result merged = run({"merge", path("base"), path("ours"), path("theirs"), "font.bin"});
+  EXPECT_EQ(merged.status, 0);
+  EXPECT_EQ(merged.err, "");
+  EXPECT_TRUE(contents("ours") == glyphs({10}, 4, 0xFF) + glyphs({11, 12}) + glyphs({13}, 9, 0x81));
+  struct stat status;
+  ASSERT_EQ(::stat(path("ours").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640U);
+  EXPECT_EQ(files(), (std::vector<std::string>{"base", "ours", "theirs"}));
+}
+
+TEST_F(MergeDriver, AConflictNamesItsPictureAndLeavesTheTextWithMarkers) {
+  const std::vector<unsigned> font = {10, 11, 12, 13};
+  put("base", glyphs(font));
+  put("ours", glyphs({10, 11}) + glyphs({12}, 4, 0xFF) + glyphs({13}));
+  put("theirs", glyphs({10, 11}) + glyphs({12}, 4, 0x0F) + glyphs({13}));
+  for (const bool named : {true, false}) {
+    put("ours", glyphs({10, 11}) + glyphs({12}, 4, 0xFF) + glyphs({13}));
+    std::vector<std::string> args = {"merge", path("base"), path("ours"), path("theirs")};
+    if (named) args.push_back("-a font.bin");
+    const run_result merged = run(args);
+    EXPECT_EQ(merged.status, 1);
+    const std::string name = named ? "-a font.bin" : path("ours");
+    EXPECT_EQ(merged.err,
+              "bitmaptext: " + name + ": picture 3 (line 40) has conflicting changes\n");
+    const std::string text = contents("ours");
+    const std::string label = named ? ":-a font.bin" : "";
+    const std::string conflict =
+        "<<<<<<< ours" + label + "\n########\n=======\n....####\n>>>>>>> theirs" + label + "\n";
+    EXPECT_EQ(text.substr(text.find("\n<<<<<<<") + 1, conflict.size()), conflict);
+    EXPECT_EQ(files(), (std::vector<std::string>{"base", "ours", "theirs"}));
+  }
+}
+
+TEST_F(MergeDriver, ASideThatIsNotWhollyPicturesKeepsOurBytes) {
+  const std::string font = glyphs({10, 11});
+  struct not_pictures {
+    const char* side;
+    std::string base, ours, theirs;
+    const char* why;
+  };
+  const not_pictures cases[] = {
+      {"ours", font, font + "GIF", glyphs({10}, 1, 1) + glyphs({11}),
+       "ours is not a picture from byte 64: picture 3 is cut short inside its header (3 of 16 "
+       "bytes)"},
+      {"theirs", font, glyphs({10}, 1, 1) + glyphs({11}), font.substr(0, 52),
+       "theirs is not a picture from byte 32: picture 2 announces 32 bytes, 20 remain"},
+      {"the base", "not a picture", glyphs({10}, 1, 1) + glyphs({11}), glyphs({11}),
+       "the base is not a picture from byte 0: picture 1 is cut short inside its header (13 of "
+       "16 bytes)"},
+  };
+  for (const not_pictures& c : cases) {
+    SCOPED_TRACE(c.side);
+    put("base", c.base);
+    put("ours", c.ours);
+    put("theirs", c.theirs);
+    const run_result merged = run({"merge", path("base"), path("ours"), path("theirs"), "f.bin"});
+    EXPECT_EQ(merged.status, 1);
+    EXPECT_EQ(merged.err,
+              std::string("bitmaptext: f.bin: not merged, our bytes kept: ") + c.why + "\n");
+    EXPECT_TRUE(contents("ours") == c.ours);
+    EXPECT_EQ(files(), (std::vector<std::string>{"base", "ours", "theirs"}));
+  }
+}
+
+TEST_F(MergeDriver, TroubleAndArguments) {
+  const std::string font = glyphs({10, 11});
+  put("base", font);
+  put("ours", font);
+  const std::string usage =
+      "bitmaptext: usage: bitmaptext show [--rest=hex] [FILE], bitmaptext pack [--strict] [FILE], "
+      "bitmaptext carray [--layout=NAME] [--name=IDENT] [FILE], "
+      "bitmaptext uncarray [--layout=NAME] [FILE], "
+      "or bitmaptext merge BASE OURS THEIRS [NAME]\n";
+  struct arguments {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const arguments cases[] = {
+      {{"merge"}, 2, usage},
+      {{"merge", path("base"), path("ours")}, 2, usage},
+      {{"merge", path("base"), path("ours"), path("base"), "f.bin", "more"}, 2, usage},
+      {{"merge", path("base"), path("ours"), path("missing")},
+       2,
+       "bitmaptext: " + path("missing") + ": No such file or directory\n"},
+      {{"merge", path("base"), folder_.string(), path("base")},
+       2,
+       "bitmaptext: " + folder_.string() + ": Is a directory\n"},
+      {{"merge", "--", path("base"), path("ours"), path("base"), "--"}, 0, ""},
+  };
+  for (const arguments& c : cases) {
+    SCOPED_TRACE(c.args.size());
+    const run_result merged = run(c.args);
+    EXPECT_EQ(merged.status, c.status);
+    EXPECT_EQ(merged.err, c.err);
+    EXPECT_TRUE(contents("ours") == font);
+  }
+  // A folder where the result cannot be written leaves ours as it is.
+  if (::geteuid() != 0) {
+    ::chmod(folder_.c_str(), 0500);
+    const run_result merged = run({"merge", path("base"), path("ours"), path("base")});
+    ::chmod(folder_.c_str(), 0700);
+    EXPECT_EQ(merged.status, 2);
+    EXPECT_EQ(merged.err, "bitmaptext: cannot write " + path("ours") + ": Permission denied\n");
+    EXPECT_TRUE(contents("ours") == font);
+  }
+}
+
+}  // namespace

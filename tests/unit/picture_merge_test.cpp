@@ -1,0 +1,324 @@
+// SPDX-License-Identifier: MIT
+// The merge of files of pictures, run in this process: the clean cases to their exact packed
+// bytes, conflicts to the text of every picture with markers around only the lines in
+// conflict, the sides that are not wholly pictures, and output that fails part-way.
+#include "merge/picture_merge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "in_process.hpp"
+#include "memory_file.hpp"
+
+namespace {
+
+using bitmaptext::merge_result;
+using bitmaptext::picture_conflict;
+using outcome = merge_result::outcome;
+
+struct picture {
+  std::array<unsigned, 8> words;  // clear width, rows, row bytes, and five more
+  std::string body;
+};
+
+picture glyph(unsigned n) {
+  picture p{{8, 16, 1, n, 16, 0, 0, 0}, {}};
+  for (unsigned row = 0; row < 16; ++row) p.body += static_cast<char>((n * 37 + row * 11) & 0xFF);
+  return p;
+}
+
+picture with_row(picture p, std::size_t row, unsigned byte) {
+  p.body[row] = static_cast<char>(byte);
+  return p;
+}
+
+picture with_word(picture p, std::size_t word, unsigned value) {
+  p.words[word] = value;
+  return p;
+}
+
+// A row added before `row`, and the row count with it.
+picture with_row_added(picture p, std::size_t row, unsigned byte) {
+  p.body.insert(row, 1, static_cast<char>(byte));
+  ++p.words[1];
+  return p;
+}
+
+using pictures = std::vector<picture>;
+
+std::string packed(const pictures& all) {
+  std::string file;
+  for (const picture& p : all) {
+    for (const unsigned w : p.words)
+      file += {static_cast<char>(w >> 8), static_cast<char>(w & 0xFF)};
+    file += p.body;
+  }
+  return file;
+}
+
+// A font of `count` glyphs.
+pictures font(unsigned count) {
+  pictures all;
+  for (unsigned n = 0; n < count; ++n) all.push_back(glyph(n));
+  return all;
+}
+
+pictures replaced(pictures all, std::size_t at, const picture& p) {
+  all[at] = p;
+  return all;
+}
+
+struct merged {
+  merge_result result;
+  std::string out;
+};
+
+merged merge(const std::string& base, const std::string& ours, const std::string& theirs,
+             const bitmaptext::io_options& options = {}) {
+  reference::memory_file out;
+  const auto input = [](const std::string& s) {
+    return bitmaptext::merge_input{reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+  };
+  merge_result result = bitmaptext::merge_picture_files(
+      input(base), input(ours), input(theirs), {"ours:f.bin", "theirs:f.bin"}, out.fd(), options);
+  return {std::move(result), out.contents()};
+}
+
+// The lines of a picture's text, as bitmaptext shows it.
+std::vector<std::string> lines_of(const picture& p) {
+  const std::string text = reference::decode(packed({p})).output;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// Lines [first, end) of a picture's text.
+std::vector<std::string> part(const picture& p, std::size_t first, std::size_t end) {
+  const std::vector<std::string> lines = lines_of(p);
+  return {lines.begin() + static_cast<std::ptrdiff_t>(first),
+          lines.begin() + static_cast<std::ptrdiff_t>(std::min(end, lines.size()))};
+}
+
+template <typename T>
+std::vector<T> operator+(std::vector<T> a, const std::vector<T>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<std::string> text_lines(const pictures& all) {
+  std::vector<std::string> lines;
+  for (const picture& p : all) lines = lines + lines_of(p);
+  return lines;
+}
+
+// The text with every conflict resolved to one side, packed.
+std::string resolved(const std::string& text, bool ours) {
+  std::string kept;
+  enum { outside, in_ours, in_theirs } where = outside;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at) + 1;
+    const std::string line = text.substr(at, end - at);
+    at = end;
+    if (line.rfind("<<<<<<< ", 0) == 0) {
+      where = in_ours;
+    } else if (line == "=======\n") {
+      where = in_theirs;
+    } else if (line.rfind(">>>>>>> ", 0) == 0) {
+      where = outside;
+    } else if (where == outside || (where == in_ours) == ours) {
+      kept += line;
+    }
+  }
+  const reference::run_outcome packed = reference::pack_pictures_in_process(kept);
+  EXPECT_TRUE(packed.ok) << packed.error;
+  return packed.output;
+}
+
+TEST(PictureMerge, CleanCasesMergeToTheirPackedBytes) {
+  const pictures base = font(6);
+  const picture empty_rows{{0, 3, 0, 1, 2, 3, 4, 5}, ""};
+  const picture no_rows{{8, 0, 1, 0, 0, 0, 0, 0}, ""};
+  const picture wide{{560, 2, 70, 0, 0, 0, 0, 0}, std::string(140, '\x5A')};
+  pictures assorted = {glyph(0), empty_rows, glyph(1), no_rows, wide, glyph(2)};
+  struct clean_case {
+    const char* name;
+    pictures base, ours, theirs, merged;
+  };
+  const clean_case cases[] = {
+      {"different pictures changed", base, replaced(base, 1, with_row(glyph(1), 3, 0xFF)),
+       replaced(base, 4, with_row(glyph(4), 9, 0)),
+       replaced(replaced(base, 1, with_row(glyph(1), 3, 0xFF)), 4, with_row(glyph(4), 9, 0))},
+      {"different rows of one picture", base, replaced(base, 2, with_row(glyph(2), 3, 0xFF)),
+       replaced(base, 2, with_row(glyph(2), 12, 0x81)),
+       replaced(base, 2, with_row(with_row(glyph(2), 3, 0xFF), 12, 0x81))},
+      {"next rows of one picture", base, replaced(base, 2, with_row(glyph(2), 3, 0xFF)),
+       replaced(base, 2, with_row(glyph(2), 4, 0x81)),
+       replaced(base, 2, with_row(with_row(glyph(2), 3, 0xFF), 4, 0x81))},
+      {"a header word and a row", base, replaced(base, 2, with_word(glyph(2), 5, 7)),
+       replaced(base, 2, with_row(glyph(2), 4, 0x81)),
+       replaced(base, 2, with_word(with_row(glyph(2), 4, 0x81), 5, 7))},
+      {"a row added and a row changed", base, replaced(base, 2, with_row_added(glyph(2), 16, 0x3C)),
+       replaced(base, 2, with_row(glyph(2), 1, 0x81)),
+       replaced(base, 2, with_row_added(with_row(glyph(2), 1, 0x81), 16, 0x3C))},
+      {"pictures inserted on one side",
+       base,
+       {glyph(0), glyph(40), glyph(41), glyph(1), glyph(2), glyph(3), glyph(4), glyph(5)},
+       replaced(base, 4, with_row(glyph(4), 0, 0)),
+       {glyph(0), glyph(40), glyph(41), glyph(1), glyph(2), glyph(3), with_row(glyph(4), 0, 0),
+        glyph(5)}},
+      {"pictures deleted on one side",
+       base,
+       {glyph(0), glyph(3), glyph(4), glyph(5)},
+       replaced(base, 5, with_row(glyph(5), 0, 0)),
+       {glyph(0), glyph(3), glyph(4), with_row(glyph(5), 0, 0)}},
+      {"pictures added at the end", base, font(8), base, font(8)},
+      {"the same change on both sides", base, replaced(base, 3, with_row(glyph(3), 7, 0x42)),
+       replaced(base, 3, with_row(glyph(3), 7, 0x42)),
+       replaced(base, 3, with_row(glyph(3), 7, 0x42))},
+      {"the same change and another", base, replaced(base, 3, with_row(glyph(3), 7, 0x42)),
+       replaced(replaced(base, 3, with_row(glyph(3), 7, 0x42)), 0, glyph(9)),
+       replaced(replaced(base, 3, with_row(glyph(3), 7, 0x42)), 0, glyph(9))},
+      {"pictures without rows, or of empty rows, or wide", assorted,
+       replaced(assorted, 1, with_word(empty_rows, 7, 9)),
+       replaced(assorted, 4, with_word(wide, 3, 555)),
+       replaced(replaced(assorted, 1, with_word(empty_rows, 7, 9)), 4, with_word(wide, 3, 555))},
+      {"alike glyphs changed in place",
+       pictures(6, glyph(7)),
+       replaced(replaced(pictures(6, glyph(7)), 1, glyph(1)), 4, glyph(4)),
+       replaced(pictures(6, glyph(7)), 2, glyph(2)),
+       {glyph(7), glyph(1), glyph(2), glyph(7), glyph(4), glyph(7)}},
+      {"an empty file on one side", base, {}, base, {}},
+      {"all empty", {}, {}, {}, {}},
+  };
+  for (const clean_case& c : cases) {
+    for (const bool swapped : {false, true}) {
+      for (const std::size_t write : {std::size_t{0}, std::size_t{1}, std::size_t{33}}) {
+        SCOPED_TRACE(std::string(c.name) + (swapped ? ", sides swapped" : "") + ", writes of " +
+                     std::to_string(write));
+        bitmaptext::io_options options;
+        options.write = write;
+        const merged run = swapped
+                               ? merge(packed(c.base), packed(c.theirs), packed(c.ours), options)
+                               : merge(packed(c.base), packed(c.ours), packed(c.theirs), options);
+        EXPECT_EQ(run.result.what, outcome::merged);
+        EXPECT_TRUE(run.result.conflicts.empty());
+        EXPECT_TRUE(run.out == packed(c.merged));
+      }
+    }
+  }
+}
+
+TEST(PictureMerge, ConflictsLeaveEveryPictureAsTextWithMarkersAroundTheLinesInConflict) {
+  const picture empty_rows{{0, 3, 0, 1, 2, 3, 4, 5}, ""};
+  const picture wide{{560, 2, 70, 0, 0, 0, 0, 0}, std::string(140, '\x5A')};
+  const pictures base = {glyph(0), glyph(1), glyph(2), empty_rows, wide, glyph(3)};
+  const std::vector<std::string> ours_marker = {"<<<<<<< ours:f.bin"}, separator = {"======="},
+                                 theirs_marker = {">>>>>>> theirs:f.bin"};
+  // Lines of glyph 2's text, which is picture 3 of the file: its header is line 35.
+  const picture g2 = glyph(2);
+  const picture ours_g2 = with_row(with_row(g2, 3, 0xFF), 4, 0xFE);
+  const picture theirs_g2 = with_row(g2, 4, 0x01);
+  const std::vector<std::string> before = text_lines({glyph(0), glyph(1)});
+  struct conflict_case {
+    const char* name;
+    pictures ours, theirs;
+    std::vector<std::string> text;
+    std::vector<picture_conflict> conflicts;
+  };
+  const conflict_case cases[] = {
+      {"rows changed differently, with clean changes around them",
+       replaced(replaced(base, 2, ours_g2), 0, with_row(glyph(0), 0, 0)),
+       replaced(replaced(base, 2, theirs_g2), 5, with_row(glyph(3), 15, 0)),
+       text_lines({with_row(glyph(0), 0, 0), glyph(1)}) + part(g2, 0, 4) + ours_marker +
+           part(ours_g2, 4, 6) + separator + part(theirs_g2, 4, 6) + theirs_marker +
+           part(g2, 6, 17) + text_lines({empty_rows, wide, with_row(glyph(3), 15, 0)}),
+       {{3, 3, 39}}},
+      {"two conflicts in one picture, reported once",
+       replaced(base, 2, with_row(with_row(g2, 1, 0xF0), 9, 0xF0)),
+       replaced(base, 2, with_row(with_row(g2, 1, 0x0F), 9, 0x0F)),
+       before + part(g2, 0, 2) + ours_marker + part(with_row(g2, 1, 0xF0), 2, 3) + separator +
+           part(with_row(g2, 1, 0x0F), 2, 3) + theirs_marker + part(g2, 3, 10) + ours_marker +
+           part(with_row(g2, 9, 0xF0), 10, 11) + separator + part(with_row(g2, 9, 0x0F), 10, 11) +
+           theirs_marker + part(g2, 11, 17) + text_lines({empty_rows, wide, glyph(3)}),
+       {{3, 3, 37}}},
+      {"header lines changed differently",
+       replaced(base, 2, with_word(g2, 5, 1)),
+       replaced(base, 2, with_word(g2, 5, 2)),
+       before + ours_marker + part(with_word(g2, 5, 1), 0, 1) + separator +
+           part(with_word(g2, 5, 2), 0, 1) + theirs_marker + part(g2, 1, 17) +
+           text_lines({empty_rows, wide, glyph(3)}),
+       {{3, 3, 35}}},
+      {"a picture deleted on one side and changed on the other",
+       {glyph(0), glyph(1), empty_rows, wide, glyph(3)},
+       replaced(base, 2, theirs_g2),
+       before + ours_marker + separator + lines_of(theirs_g2) + theirs_marker +
+           text_lines({empty_rows, wide, glyph(3)}),
+       {{3, 3, 35}}},
+      {"pictures replaced on one side and changed on the other",
+       {glyph(0), glyph(50), glyph(51), glyph(52), empty_rows, wide, glyph(3)},
+       replaced(base, 2, theirs_g2),
+       text_lines({glyph(0)}) + ours_marker + text_lines({glyph(50), glyph(51), glyph(52)}) +
+           separator + text_lines({glyph(1), theirs_g2}) + theirs_marker +
+           text_lines({empty_rows, wide, glyph(3)}),
+       {{2, 4, 18}}},
+      {"rows added on both sides, which no one header can announce",
+       replaced(base, 2, with_row_added(g2, 2, 0x11)),
+       replaced(base, 2, with_row_added(g2, 12, 0x22)),
+       before + ours_marker + lines_of(with_row_added(g2, 2, 0x11)) + separator +
+           lines_of(with_row_added(g2, 12, 0x22)) + theirs_marker +
+           text_lines({empty_rows, wide, glyph(3)}),
+       {{3, 3, 35}}},
+      {"wide rows changed differently",
+       replaced(base, 4, with_row(wide, 71, 0)),
+       replaced(base, 4, with_row(wide, 71, 1)),
+       text_lines({glyph(0), glyph(1), g2, empty_rows}) + part(wide, 0, 2) + ours_marker +
+           part(with_row(wide, 71, 0), 2, 3) + separator + part(with_row(wide, 71, 1), 2, 3) +
+           theirs_marker + text_lines({glyph(3)}),
+       {{5, 5, 58}}},
+      {"pictures added at the end, alike and not",
+       base + pictures{glyph(4), glyph(5), glyph(6)},
+       base + pictures{glyph(4), glyph(5), glyph(60)},
+       text_lines(base + pictures{glyph(4), glyph(5)}) + ours_marker + lines_of(glyph(6)) +
+           separator + lines_of(glyph(60)) + theirs_marker,
+       {{9, 9, 110}}},
+  };
+  for (const conflict_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::size_t write : {std::size_t{0}, std::size_t{100}}) {
+      bitmaptext::io_options options;
+      options.write = write;
+      const merged run = merge(packed(base), packed(c.ours), packed(c.theirs), options);
+      EXPECT_EQ(run.result.what, outcome::conflicts);
+      EXPECT_EQ(run.out, joined(c.text));
+      EXPECT_EQ(run.result.conflicts, c.conflicts);
+      // Nothing of either side is lost: each side's changes are all in the text, and those
+      // in conflict are its only changes but the first case's.
+      if (&c != &cases[0]) {
+        EXPECT_TRUE(resolved(run.out, true) == packed(c.ours));
+        EXPECT_TRUE(resolved(run.out, false) == packed(c.theirs));
+      } else {
+        pictures ours_taken = c.ours, theirs_taken = c.theirs;
+        ours_taken[5] = theirs_taken[5];
+        theirs_taken[0] = ours_taken[0];
+        EXPECT_TRUE(resolved(run.out, true) == packed(ours_taken));
+        EXPECT_TRUE(resolved(run.out, false) == packed(theirs_taken));
+      }
+    }
+  }
+}
+
+}  // namespace
