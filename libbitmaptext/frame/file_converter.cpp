@@ -30,7 +30,7 @@ constexpr const char* help_text =
     "       bitmaptext carray [--layout=NAME] [--name=IDENT] [FILE]\n"
     "       bitmaptext uncarray [--layout=NAME] [FILE]\n"
     "       bitmaptext merge BASE OURS THEIRS [NAME]\n"
-    "Files of pictures, such as fonts, shown as text and packed back.\n"
+    "Files of pictures, such as fonts, shown as text or C source and packed back.\n"
     "  show          every picture of FILE as its text picture\n"
     "  --rest=hex    bytes that are not pictures in hexadecimal, after a line that says where\n"
     "  pack          a text of pictures packed back into the file's bytes\n"
