@@ -74,7 +74,11 @@ aligned_buffer::aligned_buffer(std::size_t size)
             (copy_alignment - reinterpret_cast<std::uintptr_t>(storage_.get()) % copy_alignment)) {}
 
 output_stream::output_stream(int fd, std::size_t capacity, write_function write_call)
-    : fd_(fd), write_call_(write_call), capacity_(capacity), buffer_(new char[capacity]) {}
+    : fd_(fd),
+      write_call_(write_call),
+      capacity_(capacity),
+      buffer_(new char[capacity]),
+      data_(buffer_.get()) {}
 
 // Held output starts as large as a write of the output would be, and doubles.
 output_stream::output_stream(std::size_t limit)
@@ -83,24 +87,36 @@ output_stream::output_stream(std::size_t limit)
       capacity_(std::min(limit, std::size_t{1} << 17)),
       in_memory_(true),
       held_limit_(limit),
-      buffer_(new char[capacity_]) {}
+      data_(nullptr) {
+  // Held output starts small and grows without copying; where even that fails, it takes
+  // the usual buffer and holds no more than that.
+  if (held_memory_.grow(capacity_)) {
+    data_ = held_memory_.data();
+  } else {
+    buffer_.reset(new char[capacity_]);
+    data_ = buffer_.get();
+  }
+}
 
 char* output_stream::reserve(std::size_t n) {
-  if (room() < n && in_memory_ && !overflowed_ && n <= held_limit_ - used_) {
-    const std::size_t grown = std::min(held_limit_, std::max(2 * capacity_, used_ + n));
-    std::unique_ptr<char[]> larger(new char[grown]);
-    std::memcpy(larger.get(), buffer_.get(), used_);
-    buffer_ = std::move(larger);
-    capacity_ = grown;
-  } else if (room() < n && in_memory_) {
+  if (room() < n && !in_memory_) {
+    flush();
+  } else if (room() < n && !hold_more(n)) {
     // Held output that would pass its limit is dropped, and so is all that follows.
     overflowed_ = true;
     used_ = 0;
-  } else if (room() < n) {
-    flush();
   }
   if (failed()) used_ = 0;  // what follows a failed write is dropped
-  return buffer_.get() + used_;
+  return data_ + used_;
+}
+
+bool output_stream::hold_more(std::size_t n) {
+  if (overflowed_ || n > held_limit_ - used_ || data_ != held_memory_.data()) return false;
+  const std::size_t grown = std::min(held_limit_, std::max(2 * capacity_, used_ + n));
+  if (!held_memory_.grow(grown)) return false;
+  data_ = held_memory_.data();
+  capacity_ = grown;
+  return true;
 }
 
 void output_stream::write(const void* data, std::size_t n) {
@@ -116,7 +132,7 @@ void output_stream::write(const void* data, std::size_t n) {
 
 bool output_stream::flush() {
   if (in_memory_) return true;  // held until the caller takes it
-  if (!failed() && used_ > 0) error_ = write_all(fd_, buffer_.get(), used_, write_call_);
+  if (!failed() && used_ > 0) error_ = write_all(fd_, data_, used_, write_call_);
   used_ = 0;
   return !failed();
 }

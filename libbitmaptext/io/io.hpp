@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "io/growing_memory.hpp"
+
 namespace bitmaptext {
 
 // Offsets and sizes past 2 GiB, in files and on block devices, must neither fail nor wrap:
@@ -81,7 +83,7 @@ class output_stream {
   // Output held in memory went past its limit, and was dropped.
   bool overflowed() const { return overflowed_; }
   // What output held in memory holds.
-  const char* held() const { return buffer_.get(); }
+  const char* held() const { return data_; }
   std::size_t held_size() const { return overflowed_ ? 0 : used_; }
 
  private:
@@ -93,7 +95,13 @@ class output_stream {
   bool in_memory_ = false;
   std::size_t held_limit_ = 0;
   bool overflowed_ = false;
-  std::unique_ptr<char[]> buffer_;
+  // Grows held output to take n more bytes; false past its limit, or when memory ran out
+  // (output is then no longer held).
+  bool hold_more(std::size_t n);
+
+  std::unique_ptr<char[]> buffer_;  // written out
+  growing_memory held_memory_;      // held in memory
+  char* data_;
 };
 
 }  // namespace bitmaptext

@@ -7,18 +7,16 @@
 #include <functional>
 #include <utility>
 
+#include "io/growing_memory.hpp"
 #include "io/io.hpp"
 
 namespace bitmaptext {
 
 class whole_input {
  public:
-  ~whole_input();
-  whole_input(const whole_input&) = delete;
-  whole_input& operator=(const whole_input&) = delete;
-
-  // Input is read into memory that doubles as it fills and is never cleared or copied, so
-  // that the time follows the input's size and the memory the input's own. `larger` is told
+  // Input is read into memory that doubles as it fills and is never cleared or copied (see
+  // growing_memory), so that the time follows the input's size and the memory the input's
+  // own. `larger` is told
   // once, when the input turns out larger than the first reads' room.
   whole_input(int fd, read_function read_call, std::function<void()> larger)
       : fd_(fd), read_call_(read_call), larger_(std::move(larger)) {}
@@ -29,19 +27,15 @@ class whole_input {
   // Reads to the end of the input; the errno, or 0.
   int read_all();
 
-  const char* data() const { return data_; }
+  const char* data() const { return memory_.data(); }
   std::size_t size() const { return size_; }
 
  private:
-  // Room for `capacity` bytes, keeping what is held; false when memory ran out.
-  bool grow(std::size_t capacity);
-
   int fd_;
   read_function read_call_;
   std::function<void()> larger_;
-  char* data_ = nullptr;
+  growing_memory memory_;
   std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
 };
 
 }  // namespace bitmaptext
