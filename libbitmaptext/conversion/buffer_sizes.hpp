@@ -52,6 +52,10 @@ inline constexpr std::size_t encode_write_size = std::size_t{1} << 17;
 // any of its text is written. A larger one is shown as it arrives, unless the input's size
 // tells beforehand.
 inline constexpr std::size_t show_window = std::size_t{1} << 20;
+// Their text goes out through the small pictures' output buffer, which stays in the cache:
+// 0.96 of the CPU time of the usual one on a font of 200,000 glyphs of 8 x 16 pixels, and the
+// same on six times as many (medians of 31 and 11 pairs).
+inline constexpr std::size_t show_write_size = small_write_size;
 
 // Whole files of pictures, packed: the first pass, which checks the text, keeps its output
 // while that stays below held_output_part of the text plus held_output_base, and the output

@@ -107,7 +107,8 @@ file_failure show_from(byte_reader& in, output_stream& out, const show_options& 
       return pictures_end({at, picture, announced, size - at}, in, out, options);
     }
     in.consume(header_bytes);
-    const failure shown = show_picture(header, in, out, header_lines);
+    if (show_whole_picture(header, in, out, header_lines)) continue;
+    const failure shown = show_picture_in_pieces(header, in, out, header_lines);
     if (shown.what == failure::kind::body_cut_short) {
       // Only a picture too large to hold from an input of unknown size is shown as it
       // comes: its rows so far are out, as the decoder shows them.
@@ -248,7 +249,7 @@ std::string where_pictures_end(const picture_end& end) {
 }
 
 std::size_t show_output_size(std::size_t asked) {
-  return std::max<std::size_t>(asked ? asked : decode_write_size, 256);
+  return std::max<std::size_t>(asked ? asked : show_write_size, 256);
 }
 
 std::size_t pack_output_size(std::size_t asked) {

@@ -9,21 +9,11 @@
 
 namespace bitmaptext {
 
-failure show_picture(const bitmap_header& header, byte_reader& in, output_stream& out,
-                     header_line_writer& header_lines) {
+failure show_picture_in_pieces(const bitmap_header& header, byte_reader& in, output_stream& out,
+                               header_line_writer& header_lines) {
   const std::size_t row_bytes = header.row_bytes(), row_count = header.row_count();
   // Never more than the body. It can exceed 4 GiB, beyond a 32-bit size_t.
   const std::uint64_t body = std::uint64_t{row_count} * row_bytes;
-  const std::size_t line = 8 * row_bytes + 1;
-  // A small picture that lies whole in the input goes out in one piece: a font's glyphs.
-  if (in.available() >= body && out.capacity() >= max_header_line + row_count * line) {
-    char* text = out.reserve(max_header_line + row_count * line);
-    const std::size_t header_line = header_lines.write(header, text);
-    expand_rows(in.data(), row_bytes, row_count, text + header_line);
-    out.commit(header_line + row_count * line);
-    in.consume(static_cast<std::size_t>(body));
-    return {};
-  }
   out.commit(header_lines.write(header, out.reserve(max_header_line)));
   if (row_bytes == 0) {
     for (std::size_t row = 0; row < row_count && !out.failed(); ++row) out.put('\n');

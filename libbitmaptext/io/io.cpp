@@ -98,7 +98,7 @@ output_stream::output_stream(std::size_t limit)
   }
 }
 
-char* output_stream::reserve(std::size_t n) {
+char* output_stream::make_room(std::size_t n) {
   if (room() < n && !in_memory_) {
     flush();
   } else if (room() < n && !hold_more(n)) {

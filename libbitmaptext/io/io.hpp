@@ -67,7 +67,10 @@ class output_stream {
   explicit output_stream(std::size_t limit);
 
   // Room for n more bytes, n at most the capacity; fill it, then commit what was written.
-  char* reserve(std::size_t n);
+  char* reserve(std::size_t n) {
+    if (room() >= n && error_ == 0) return data_ + used_;
+    return make_room(n);
+  }
   // How many bytes fit before the buffer must be written out.
   std::size_t room() const { return capacity_ - used_; }
   void commit(std::size_t n) { used_ += n; }
@@ -98,6 +101,8 @@ class output_stream {
   // Grows held output to take n more bytes; false past its limit, or when memory ran out
   // (output is then no longer held).
   bool hold_more(std::size_t n);
+  // reserve() where the room is short, or a write has failed.
+  char* make_room(std::size_t n);
 
   std::unique_ptr<char[]> buffer_;  // written out
   growing_memory held_memory_;      // held in memory

@@ -215,8 +215,10 @@ __attribute__((target("avx2"))) void expand_narrow_rows(const std::uint8_t* in,
                        _mm256_castsi256_si128(one_byte_rows_vector(bytes, 4)));
     }
   }
-  narrow::expand_rows(in + done * row_bytes, row_bytes, rows - done,
-                      out + done * (8 * row_bytes + 1));
+  if (done < rows) {
+    narrow::expand_rows(in + done * row_bytes, row_bytes, rows - done,
+                        out + done * (8 * row_bytes + 1));
+  }
 }
 
 }  // namespace avx2

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs a build to a scratch prefix, renders the manual pages, builds the Debian package
 # and runs the programs from it, also through the README's git and less recipes and git's
-# merges with them, and the editors' integrations from it in Vim and Emacs.
+# merges with them, and the editors' integrations from it in Vim and Emacs, a merge's conflict
+# resolved in them too.
 # usage: check.sh BUILD_DIR VERSION SOURCE_DIR   (exits 77, "skipped", without man or dpkg-deb)
 set -euo pipefail
 build=$1 version=$2 source=$3
@@ -87,6 +88,9 @@ bash "$source/tests/package/git_and_less.sh" "$source" "$scratch/root/usr/bin" |
   [ $? = 77 ] || fail "the git and less recipes fail with the package's programs"
 bash "$source/tests/package/git_merge.sh" "$source" "$scratch/root/usr/bin" ||
   [ $? = 77 ] || fail "the git recipe's merges fail with the package's programs"
+bash "$source/tests/package/git_conflict_editors.sh" "$source" "$scratch/root/usr/bin" \
+  "$scratch/root/usr/share/vim/vimfiles" "$scratch/root/usr/share/emacs/site-lisp" ||
+  [ $? = 77 ] || fail "a conflict resolved in Vim and Emacs fails with the package's files"
 # The editors' integrations from the package, where Debian's vim and emacs look for them.
 run_editor() {
   local status=0

@@ -82,7 +82,7 @@ std::size_t own_write_size(converter run, std::size_t output) {
     case converter::decoder:
       return bitmaptext::decode_sizes_for(output).write;
     case converter::show:
-      return bitmaptext::decode_write_size;
+      return bitmaptext::show_write_size;
     default:
       return bitmaptext::encode_write_size;
   }

@@ -121,7 +121,11 @@ function bitmaptext#settle() abort
     let &fileencodings = s:fencs
     unlet s:fencs
   endif
-  silent! autocmd! bitmaptext_settle
+  " The group exists once a read has set 'fileencodings'; emptying one that does not would
+  " leave an error in v:errmsg after a read that needed no conversion.
+  if exists('#bitmaptext_settle')
+    autocmd! bitmaptext_settle
+  endif
 endfunction
 
 " BufReadPre (WHOLE) and FileReadPre: runs "bitmaptext show" on FILE once, so that Vim reads
