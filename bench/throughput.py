@@ -3,6 +3,7 @@
 """Times bitmap2txt and txt2bitmap beside general tools that do a similar job, in one run.
 
 usage: throughput.py BITMAP2TXT TXT2BITMAP [--portable BITMAP2TXT TXT2BITMAP] [--work DIR]
+                     [--bitmaptext BITMAPTEXT]
 
 --portable names a build of the same programs with the portable kernels only
 (-DBITMAPTEXT_SIMD=OFF): what processors without a SIMD kernel get. They are timed in the
@@ -26,7 +27,10 @@ round; the goals against cat are close, and take PAIRS pairs each (default 31) f
 picture and NARROW_RUNS (default 41) for the narrow ones. The pipelines (bitmap2txt | cat,
 cat | txt2bitmap, bitmap2txt | txt2bitmap) are set beside cat | cat by wall time, in PAIRS
 pairs each, since there the pipes, not the processor, set the pace. About ten minutes.
-Needs hyperfine, netpbm, coreutils' basenc and GNU time (/usr/bin/time)."""
+Needs hyperfine, netpbm, coreutils' basenc and GNU time (/usr/bin/time).
+
+--bitmaptext adds bitmaptext carray and uncarray on a font of 200,000 glyphs (c_arrays
+below)."""
 import argparse
 import json
 import os
@@ -161,6 +165,7 @@ def main():
     parser.add_argument("programs", nargs=2)
     parser.add_argument("--portable", nargs=2)
     parser.add_argument("--work")
+    parser.add_argument("--bitmaptext")
     args = parser.parse_args()
     b2t, t2b = (os.path.abspath(p) for p in args.programs)
     work = args.work or tempfile.mkdtemp(prefix="bitmaptext-bench-")
@@ -277,6 +282,8 @@ def main():
         print(f"| {label} | {kib[0]} | {kib[1]} |")
     met &= narrow_rows(path, (("", b2t, t2b),) + ((("portable kernels", *args.portable),)
                                                   if args.portable else ()), rng)
+    if args.bitmaptext:
+        met &= c_arrays(args.bitmaptext, work, rng)
     print("\nevery goal met" if met else "\nsome goal missed")
 
 
@@ -320,6 +327,45 @@ def narrow_rows(path, builds, rng):
         met &= not missed
         print(f"| bitmap2txt, a 20-byte picture (start-up){', ' + label if label else ''} | "
               f"{text} | | | | | 0.9{' (missed)' if missed else ''} |")
+    return met
+
+
+# --- bitmaptext carray and uncarray -----------------------------------------------------------
+GLYPHS = 200_000
+C_ARRAY_LAYOUTS = ("rows", "rows-lsb", "pages", "columns")
+
+
+def c_arrays(bitmaptext, work, rng, rounds=None):
+    """CPU time of carray against cat of its output, and of uncarray against cat of its input
+    (the same source), on a font of 200,000 random glyphs of 8 x 16 pixels (6.4 MB packed, a
+    source of about 97 MB), each in pairs of its own. The goals (3) are held in the default
+    layout, rows; the others are measured beside it. Gives whether the goals were met."""
+    bitmaptext = os.path.abspath(bitmaptext)
+    font = os.path.join(work, "glyphs.bin")
+    if not os.path.exists(font):
+        with open(font, "wb") as f:
+            for n in range(GLYPHS):
+                f.write(header(8, 16, 1) + os.urandom(16))
+    cells = {}
+    for layout in C_ARRAY_LAYOUTS:
+        source = os.path.join(work, f"glyphs-{layout}.c")
+        sh(f"{bitmaptext} carray --layout={layout} {font} > {source}")
+        cells[f"carray {layout}"] = (f"{bitmaptext} carray --layout={layout} {font}", f"cat {source}")
+        cells[f"uncarray {layout}"] = (f"{bitmaptext} uncarray {source}", f"cat {source}")
+    ratios = paired_ratios(cells, rounds or int(os.environ.get("PAIRS", "31")), rng)
+    size = os.path.getsize(os.path.join(work, "glyphs-rows.c"))
+    print(f"\n| {GLYPHS} glyphs of 8 x 16, a source of {size / 1e6:.0f} MB: CPU time against cat "
+          "of the source | carray: median (interquartile range) | uncarray | goal |")
+    print("|---|---:|---:|---:|")
+    met = True
+    for layout in C_ARRAY_LAYOUTS:
+        shown = []
+        for verb in ("carray", "uncarray"):
+            median, low, high = median_and_quartiles(ratios[f"{verb} {layout}"])
+            missed = layout == "rows" and median > 3
+            met &= not missed
+            shown.append(f"{median:.2f} ({low:.2f}–{high:.2f}){' (missed)' if missed else ''}")
+        print(f"| {layout} | {shown[0]} | {shown[1]} | {'3' if layout == 'rows' else ''} |")
     return met
 
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "conversion/picture_files.hpp"
+#include "frame/c_source_verbs.hpp"
 #include "frame/merge_driver.hpp"
 #include "frame/report.hpp"
 
@@ -19,19 +20,26 @@ namespace {
 constexpr int converted = 0, not_pictures = 1, trouble = 2;
 
 constexpr const char* usage =
-    "usage: bitmaptext show [--rest=hex] [FILE], bitmaptext pack [--strict] [FILE], or "
-    "bitmaptext merge BASE OURS THEIRS [NAME]";
+    "usage: bitmaptext show [--rest=hex] [FILE], bitmaptext pack [--strict] [FILE], "
+    "bitmaptext carray [--layout=NAME] [--name=IDENT] [FILE], "
+    "bitmaptext uncarray [--layout=NAME] [FILE], or bitmaptext merge BASE OURS THEIRS [NAME]";
 
 constexpr const char* help_text =
     "usage: bitmaptext show [--rest=hex] [FILE]\n"
     "       bitmaptext pack [--strict] [FILE]\n"
+    "       bitmaptext carray [--layout=NAME] [--name=IDENT] [FILE]\n"
+    "       bitmaptext uncarray [--layout=NAME] [FILE]\n"
     "       bitmaptext merge BASE OURS THEIRS [NAME]\n"
-    "Files of pictures, such as fonts, shown as text and packed back.\n"
+    "Files of pictures, such as fonts, shown as text or C source and packed back.\n"
     "  show          every picture of FILE as its text picture\n"
     "  --rest=hex    bytes that are not pictures in hexadecimal, after a line that says where\n"
     "  pack          a text of pictures packed back into the file's bytes\n"
     "  --strict      rows of \"#\" and \".\" only, none longer than its picture, and\n"
     "                header lines of eight numbers alone\n"
+    "  carray        the pictures as C source: their bytes beside their rows, and a table\n"
+    "  --layout=NAME rows (the default), rows-lsb, pages or columns\n"
+    "  --name=IDENT  the start of the source's names; the file's name without it\n"
+    "  uncarray      such a source, edited or not, back into the file's bytes\n"
     "  merge         git's merge driver: OURS replaced by the merge of the three files'\n"
     "                pictures, or by their text with conflict markers; NAME for messages\n"
     "  --help        this help; --version: the version\n"
@@ -40,10 +48,11 @@ constexpr const char* help_text =
     "conflicts), 2 for trouble.\n";
 
 struct command {
-  enum class action { show, pack, help, version } what = action::show;
+  enum class action { show, pack, c_source, help, version } what = action::show;
   bool rest_as_hex = false;
   bool strict = false;
   const char* file = nullptr;  // null for standard input
+  c_source_command c_source;   // carray and uncarray
 };
 
 // --help and --version anywhere before "--" answer whatever else the line says.
@@ -60,15 +69,20 @@ bool parse(int argc, const char* const* argv, command& what) {
   if (asks_for(argc, argv, "--version")) return what.what = command::action::version, true;
   if (argc < 2) return false;
   const std::string_view verb = argv[1];
-  if (verb != "show" && verb != "pack") return false;
+  what.c_source.what = c_source_verb(verb);
+  const bool c_source = what.c_source.what != c_source_command::verb::none;
+  if (verb != "show" && verb != "pack" && !c_source) return false;
   const bool pack = verb == "pack";
-  what.what = pack ? command::action::pack : command::action::show;
+  what.what = c_source ? command::action::c_source
+              : pack   ? command::action::pack
+                       : command::action::show;
   bool options = true, named = false;
   for (int i = 2; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (options && argument == "--") {
       options = false;
-    } else if (options && !pack && argument == "--rest=hex") {
+    } else if (options && c_source && take_c_source_option(argument, what.c_source)) {
+    } else if (options && !pack && !c_source && argument == "--rest=hex") {
       what.rest_as_hex = true;
     } else if (options && pack && argument == "--strict") {
       what.strict = true;
@@ -230,6 +244,11 @@ int run_file_converter(int argc, const char* const* argv, int in_fd, int out_fd,
     if (fd != in_fd) ::close(fd);
     report(why.c_str());
     return trouble;
+  }
+  if (what.what == command::action::c_source) {
+    const int status = run_c_source(what.c_source, what.file, name, fd, out_fd, options);
+    if (fd != in_fd) ::close(fd);
+    return status;
   }
   io_options io = options.conversion;
   io.sized = [&](const conversion_size& size) {

@@ -2,6 +2,8 @@
 // The whole-file converter's main, for files of many pictures (a font):
 //   bitmaptext show [--rest=hex] [FILE]   every picture of FILE as text
 //   bitmaptext pack [FILE]                a text of pictures packed back
+//   bitmaptext carray [--layout=NAME] [--name=IDENT] [FILE]   FILE as C source
+//   bitmaptext uncarray [--layout=NAME] [FILE]   such a source back as the file
 //   bitmaptext merge BASE OURS THEIRS [NAME]   git's merge driver: OURS replaced by the
 //                                         merge, packed, or its text with conflict markers
 // FILE is standard input when it is absent or "-". Exit status: 0 when the whole file was

@@ -20,7 +20,8 @@ artifacts=$build/artifacts
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
 pids=()
-for target in decode encode round_trip files merge; do
+targets=(decode encode round_trip files merge c_source)
+for target in "${targets[@]}"; do
   mkdir -p "$scratch/$target"
   "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$artifacts/$target-" "$scratch/$target" "tests/fuzz/corpus/$target" \
@@ -28,8 +29,8 @@ for target in decode encode round_trip files merge; do
   pids+=($!)
 done
 failed=0
-for i in 0 1 2 3 4; do
-  target=$(echo decode encode round_trip files merge | cut -d' ' -f$((i + 1)))
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
   if wait "${pids[$i]}"; then
     runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$scratch/$target.log" | cut -d' ' -f2)
     rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$scratch/$target.log" | awk '{print $2}')

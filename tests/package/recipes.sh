@@ -2,11 +2,12 @@
 # SPDX-License-Identifier: MIT
 # Runs the README's recipes as a user would type them, with the built programs first on the
 # PATH: a stream as PBM and PNG and a PBM back as a stream, byte for byte; and git showing a
-# changed packed picture as the text rows that changed.
+# changed packed picture as the text rows that changed; and a font as a C header, with a C
+# program compiled from it that draws glyph 65 as bitmaptext show does.
 # usage: recipes.sh BUILD_DIR SOURCE_DIR   (exits 77, "skipped", without netpbm or git)
 set -euo pipefail
 build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
-for tool in pnmtopng pngtopnm pamtopnm pamfile pbmmake git; do
+for tool in pnmtopng pngtopnm pamtopnm pamfile pbmmake git cc; do
   command -v "$tool" > /dev/null || { echo "skipped: $tool is missing"; exit 77; }
 done
 export PATH=$build/bitmaptext:$build/bitmap2txt:$build/txt2bitmap:$PATH
@@ -18,7 +19,8 @@ fail() { echo "recipes: $*" >&2; exit 1; }
 . "$source/tests/package/readme_recipe.sh"
 image=$(recipe "as an image" "$source")
 git_lines=$(recipe "in git" "$source")
-[ -n "$image" ] && [ -n "$git_lines" ] || fail "the README has no recipes"
+display=$(recipe "for a display" "$source")
+[ -n "$image" ] && [ -n "$git_lines" ] && [ -n "$display" ] || fail "the README has no recipes"
 
 cd "$scratch"
 mkdir examples
@@ -39,6 +41,15 @@ sed 's/examples\/smiley\.bin/odd-stream.bin/g; s/smiley\./odd-back./g' <<< "$ima
 bash -euo pipefail to-pbm.sh || fail "the stream of a 13-pixel-wide PBM cannot become a PBM"
 cmp -s odd-back.pbm odd-normal.pbm || fail "a 13-pixel-wide PBM does not come back the same"
 
+# For a display: the font as a header, glyph 65 drawn by a C program, and the header back.
+mkdir -p display/tests/fixtures
+cp "$source/tests/fixtures/font.bin" display/tests/fixtures/
+(cd display && bash -euo pipefail -c "$display") > display.out || fail "the display recipe failed"
+head -c $((66 * 32)) "$source/tests/fixtures/font.bin" | tail -c 32 | bitmaptext show |
+  tail -n +2 > glyph65.txt
+printf 'same\n' >> glyph65.txt
+cmp -s display.out glyph65.txt || fail "the display recipe does not draw glyph 65: $(cat display.out)"
+
 # git: a packed picture committed, one pixel changed, and the diff shows the changed row.
 mkdir repo && cd repo
 git init -q
@@ -51,4 +62,4 @@ mv changed.bin face.bin
 diff=$(git diff face.bin)
 grep -q '^-\.\.\.\.' <<< "$diff" && grep -q '^+#\.\.\.' <<< "$diff" ||
   fail "git diff does not show the changed row as text: $diff"
-echo "recipes: a stream as PBM and PNG and back, and git diff of a packed picture"
+echo "recipes: a stream as PBM and PNG and back, git diff of a packed picture, and glyph 65 from C"

@@ -1,0 +1,253 @@
+// SPDX-License-Identifier: MIT
+// The tokens of a C source of pictures (c_source_read.hpp): names, integer literals, strings
+// and punctuation, with white space and comments skipped and lines counted. The source is
+// read a piece at a time from a descriptor, or taken whole from memory. Beside the general
+// next(), readers of the forms that carray writes (lines of "0xhh," with their drawings, and
+// short decimals) take them straight from the text, so that a large source reads at nearly
+// the speed of its bytes; where the text has another form they fail, and the caller goes
+// back and reads it with next().
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string_view>
+
+namespace bitmaptext::c_source {
+
+struct token {
+  enum class type { end, word, number, string, punctuation, other };
+  type is = type::end;
+  std::string_view text;  // valid until the lexer reads on
+  std::uint64_t line = 0;
+  std::uint64_t offset = 0;  // in the source
+};
+
+// The value of an integer literal, or why it is none: C's decimal, octal and hexadecimal
+// forms, with the suffixes u, l and ll in either case and either order.
+struct literal {
+  bool valid = false;
+  bool fits = true;  // within 64 bits
+  std::uint64_t value = 0;
+};
+literal read_literal(std::string_view text);
+
+class lexer {
+ public:
+  // The source from a descriptor, read_size bytes a read.
+  lexer(int fd, std::size_t read_size);
+  // The source in memory.
+  lexer(const char* text, std::size_t size);
+
+  // The next token; an unclosed comment is the end, with unclosed() true. What the
+  // token starts at stays held for a go_to until the next call of next() or keep_from_here().
+  token next();
+
+  // A place in the source to go back to with go_to: one that next() returned a token at, or
+  // one kept with keep_from_here(), until the next of those calls.
+  struct place {
+    std::uint64_t offset, line;
+  };
+  place here() const { return {base_ + static_cast<std::uint64_t>(p_ - data_), line_}; }
+  void keep_from_here() { kept_ = here().offset; }
+  void go_to(place at) {
+    p_ = data_ + (at.offset - base_);
+    line_ = at.line;
+  }
+
+  // Moves past white space and comments.
+  void skip_blank() {
+    while (p_ != end_ && *p_ == ' ') ++p_;
+    if (p_ != end_ && *p_ > ' ' && *p_ != '/') return;
+    skip_blank_and_comments();
+  }
+
+  // The fast readers, each after any blank: false, having moved anywhere after the last
+  // place kept, where the text holds something else.
+  // A character.
+  bool take(char c) {
+    skip_blank();
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
+    return true;
+  }
+  // A decimal of at most 19 digits, no suffix, at most `limit`.
+  bool take_decimal(std::uint64_t limit, std::uint64_t& value);
+  // A line of bytes as carray writes it: "0xhh," each, a space between, and at the end of
+  // the line a newline, or a space and a comment of eight characters a byte that ends the
+  // line. The bytes go to out, which has room for `room` of them.
+  // Where it fails, the lexer is left at the line's start.
+  bool take_byte_line(std::uint8_t* out, std::size_t room, std::size_t& taken);
+  // Such lines one after another, with blank and comments between them: each line's bytes
+  // go to out, and then on_line(n, line) says whether to go on. The bytes taken.
+  template <class On_line>
+  std::size_t take_byte_lines(std::uint8_t* out, std::size_t room, On_line on_line) {
+    std::size_t all = 0;
+    for (;;) {
+      std::size_t n = 0;
+      if (!take_byte_line(out + all, room - all, n)) return all;
+      all += n;
+      if (!on_line(n, line_ - 1)) return all;
+      // The lines after it of as many bytes, drawn, are told at once by their length.
+      // Kept in locals: the bytes written could otherwise be any of the members.
+      const std::size_t length = 9 + 14 * n;
+      const char* p = p_;
+      const char* const end = end_;
+      std::uint64_t line = line_;
+      bool going_on = true;
+      while (static_cast<std::size_t>(end - p) >= length && room - all >= n &&
+             (n == 1 ? drawn_glyph_line(p, out + all)
+                     : p[0] == ' ' && p[1] == ' ' && drawn_line(p + 2, n, out + all))) {
+        p += length;
+        ++line;
+        all += n;
+        going_on = on_line(n, line - 1);
+        if (!going_on) break;
+      }
+      p_ = p;
+      line_ = line;
+      if (!going_on) return all;
+    }
+  }
+
+  // A table entry as carray writes it, "{r, b, o, {w, w, w, w, w, w, w, w}}", into its eleven
+  // numbers, each at most `limits`.
+  bool take_entry(std::uint64_t (&numbers)[11], const std::uint64_t (&limits)[11]);
+
+  // How long the source is, where that is known beforehand (a file, or memory); 0 otherwise.
+  std::uint64_t size_hint() const { return size_hint_; }
+
+  bool unclosed() const { return unclosed_line_ != 0; }
+  std::uint64_t unclosed_line() const { return unclosed_line_; }
+  // The errno of a failed read, which ends the source, or 0.
+  int error() const { return error_; }
+
+ private:
+  static bool is_word_start(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  }
+  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+  static bool is_word_char(char c) { return is_word_start(c) || is_digit(c); }
+  // True for a character that would make the number before it longer, or no C integer.
+  static bool ends_number(char c) { return is_word_char(c) || c == '.'; }
+
+  // At least n characters from here unless the source ends first.
+  bool ensure(std::size_t n) {
+    while (static_cast<std::size_t>(end_ - p_) < n) {
+      if (!refill()) return false;
+    }
+    return true;
+  }
+  // More of the source after what is held, the text before the kept place let go; false at
+  // its end.
+  bool refill();
+  void skip_blank_and_comments();
+  bool read_byte_line(std::uint8_t* out, std::size_t room, std::size_t& taken);
+  void skip_comment();
+
+  // n bytes as "0xhh, " each, then "/* ", 8 x n characters without '*' or newline, and
+  // " */" and a newline, at p: their bytes to out.
+  static bool drawn_line(const char* p, std::size_t n, std::uint8_t* out) {
+    for (std::size_t i = 0; i < n; ++i, p += 6) {
+      const unsigned high = hex_digits[static_cast<unsigned char>(p[2])];
+      const unsigned low = hex_digits[static_cast<unsigned char>(p[3])];
+      if (p[0] != '0' || p[1] != 'x' || p[4] != ',' || p[5] != ' ' || (high | low) > 15) {
+        return false;
+      }
+      out[i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    if (p[0] != '/' || p[1] != '*' || p[2] != ' ') return false;
+    p += 3;
+    std::uint64_t stars = 0;
+    for (std::size_t i = 0; i < 8 * n; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      stars |= byte_mask(word, '*') | byte_mask(word, '\n');
+    }
+    p += 8 * n;
+    return stars == 0 && p[0] == ' ' && p[1] == '*' && p[2] == '/' && p[3] == '\n';
+  }
+
+  // The line of a byte, the usual one of fonts eight pixels wide, "  0xhh, /* ........ */"
+  // and a newline, in three words; its byte to out.
+  static bool drawn_glyph_line(const char* p, std::uint8_t* out) {
+    std::uint64_t head, middle, tail;
+    std::memcpy(&head, p, 8);
+    std::memcpy(&middle, p + 8, 8);
+    std::memcpy(&tail, p + 15, 8);
+    // The fixed characters, the others masked out: "  0x", ", " and "/* ", then " */\n".
+    const std::uint64_t head_mask = word("\xff\xff\xff\xff\0\0\xff\xff");
+    const std::uint64_t middle_mask = word("\xff\xff\xff\0\0\0\0\0");
+    const std::uint64_t tail_mask = word("\0\0\0\0\xff\xff\xff\xff");
+    if ((head & head_mask) != word("  0x\0\0, ") ||
+        (middle & middle_mask) != word("/* \0\0\0\0\0") ||
+        (tail & tail_mask) != word("\0\0\0\0 */\n")) {
+      return false;
+    }
+    // The drawing: middle's last five characters and tail's first three (and one more that
+    // middle holds too), with the fixed ones made '.' so that they match neither '*' nor a
+    // newline.
+    const std::uint64_t dots = word("........");
+    const std::uint64_t drawing_a = (middle & ~middle_mask) | (dots & middle_mask);
+    const std::uint64_t drawing_b = (tail & ~tail_mask) | (dots & tail_mask);
+    if ((byte_mask(drawing_a, '*') | byte_mask(drawing_a, '\n') | byte_mask(drawing_b, '*') |
+         byte_mask(drawing_b, '\n')) != 0) {
+      return false;
+    }
+    const unsigned high = hex_digits[static_cast<unsigned char>(p[4])];
+    const unsigned low = hex_digits[static_cast<unsigned char>(p[5])];
+    if ((high | low) > 15) return false;
+    *out = static_cast<std::uint8_t>(high << 4 | low);
+    return true;
+  }
+
+  // Eight characters as the word a load of them gives, in either byte order.
+  static constexpr std::uint64_t word(const char (&chars)[9]) {
+    std::array<char, 8> eight{};
+    for (std::size_t i = 0; i < 8; ++i) eight[i] = chars[i];
+    return std::bit_cast<std::uint64_t>(eight);
+  }
+
+  static std::uint64_t byte_mask(std::uint64_t word, char c) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    const std::uint64_t x = word ^ (ones * static_cast<unsigned char>(c));
+    return (x - ones) & ~x & highs;
+  }
+
+  static bool has_byte(std::uint64_t word, char c) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    const std::uint64_t x = word ^ (ones * static_cast<unsigned char>(c));
+    return ((x - ones) & ~x & highs) != 0;
+  }
+
+  static constexpr std::array<unsigned char, 256> hex_digits = [] {
+    std::array<unsigned char, 256> table{};
+    for (auto& d : table) d = 16;
+    for (unsigned c = 0; c < 10; ++c) table['0' + c] = static_cast<unsigned char>(c);
+    for (unsigned c = 0; c < 6; ++c) {
+      table['a' + c] = table['A' + c] = static_cast<unsigned char>(10 + c);
+    }
+    return table;
+  }();
+
+  int fd_ = -1;
+  std::size_t read_size_ = 0;
+  std::unique_ptr<char[]> storage_;  // for a descriptor
+  std::size_t capacity_ = 0;
+  const char* data_;  // the held text, which starts at base_ in the source
+  const char* p_;
+  const char* end_;
+  std::uint64_t base_ = 0;
+  std::uint64_t kept_ = 0;
+  bool ended_ = false;
+  int error_ = 0;
+  std::uint64_t line_ = 1;
+  std::uint64_t unclosed_line_ = 0;
+  std::uint64_t size_hint_ = 0;
+};
+
+}  // namespace bitmaptext::c_source
