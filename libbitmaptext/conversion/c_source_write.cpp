@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "conversion/buffer_sizes.hpp"
-#include "conversion/mapped_input.hpp"
 #include "format/bitmap_header.hpp"
 #include "format/pixel_chars.hpp"
 #include "io/io.hpp"
+#include "io/whole_input.hpp"
 #include "pixels/layouts.hpp"
 #include "pixels/pixels.hpp"
 
@@ -326,13 +326,15 @@ std::string c_identifier_from(std::string_view file_name) {
 }
 
 c_source_written write_c_source(int in_fd, int out_fd, const c_source_options& options) {
-  const mapped_input in(in_fd, options.io.read ? options.io.read : decode_read_size);
-  if (in.error() != 0) return {failure::read(in.error()), true, {}};
+  // Held whole, since the table that comes first says where the pictures end.
+  whole_input in(in_fd, options.io.read_call, {});
+  if (const int error = in.read_all()) return {failure::read(error), true, {}};
   // The table comes before the bytes, so that a reader can check each picture's bytes as
   // it reads them: where the pictures end is found first.
   c_source_written written;
   std::uint64_t count = 0;
-  const pictures_in pictures = find_pictures(in.data(), in.size(), written, count);
+  const pictures_in pictures =
+      find_pictures(reinterpret_cast<const std::uint8_t*>(in.data()), in.size(), written, count);
   output_stream out(
       out_fd, options.io.write ? std::max<std::size_t>(options.io.write, 256) : decode_write_size,
       options.io.write_call);
