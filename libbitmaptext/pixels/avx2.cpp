@@ -170,9 +170,9 @@ constexpr one_byte_rows make_one_byte_rows() {
   for (std::size_t p = 0; p < 160; ++p) {
     const std::size_t v = p / 32, i = p % 32, k = p % 9;
     const bool pixel = p < 144 && k != 8;
-    rows.byte[v][i] = pixel ? static_cast<std::uint8_t>(p / 9) : 0x80;
-    rows.bit[v][i] = pixel ? static_cast<std::uint8_t>(0x80 >> k) : 0;
-    rows.newline[v][i] = pixel ? 0 : 0xFF;
+    rows.byte[v][i] = static_cast<std::uint8_t>(pixel ? p / 9 : 0x80);
+    rows.bit[v][i] = static_cast<std::uint8_t>(pixel ? 0x80 >> k : 0);
+    rows.newline[v][i] = static_cast<std::uint8_t>(pixel ? 0 : 0xFF);
   }
   return rows;
 }
