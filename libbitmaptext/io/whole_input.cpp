@@ -15,8 +15,8 @@ read_result whole_input::read_more() {
   const std::size_t capacity = memory_.capacity();
   if (size_ == capacity) {
     const std::size_t grown = capacity == 0 ? first_capacity : 2 * capacity;
-    if (grown <= capacity || !memory_.grow(grown))
-      return {0, ENOMEM};  // a size_t counts no further
+    // Past what a size_t counts, or what the system gives.
+    if (grown <= capacity || !memory_.grow(grown)) return {0, ENOMEM};
     if (grown == 2 * first_capacity && larger_) larger_();
   }
   const read_result got =
