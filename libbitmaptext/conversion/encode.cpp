@@ -119,9 +119,17 @@ rows_read encode_rows(line_reader& in, output_stream& out, line_buffer& buffer,
     const std::size_t taken = in.take_lines(
         width, std::min(shape.row_count - row, fit), [&](const char* chars, std::size_t lines) {
           std::size_t good = pack_rows(chars, row_bytes, lines, packed);
-          if (rules.strict) {
-            const std::size_t bad = first_non_pixel(chars, good * (width + 1));
-            if (bad < good * (width + 1)) good = bad / (width + 1);
+          const std::size_t stride = width + 1;
+          const std::size_t bad = rules.strict ? first_non_pixel(chars, good * stride) : 0;
+          if (rules.strict && bad < good * stride) {
+            // A line a merge left stops the run; another character is noted and read.
+            const char* line = chars + bad / stride * stride;
+            if (is_conflict_marker(line, width)) {
+              good = bad / stride;
+            } else if (!read.strict) {
+              read.strict = strict_row_failure(line, width, 0, width);
+              read.strict_row = row + bad / stride;
+            }
           }
           return good;
         });
@@ -149,7 +157,8 @@ rows_read encode_rows(line_reader& in, output_stream& out, line_buffer& buffer,
       if (line.rest_pending) in.skip_rest([&](const char*, std::size_t count) { rest += count; });
       if (in.error()) return {failure::read(in.error()), row};
       if (const failure refused = strict_row_failure(seen.chars, seen.length, rest, width)) {
-        return {refused, row};
+        if (refused.what == failure::kind::conflict_marker) return {refused, row};
+        if (!read.strict) read.strict = refused, read.strict_row = row;
       }
     } else if (line.rest_pending) {
       in.skip_rest();

@@ -64,7 +64,8 @@ failure header_failure(const header_problem& problem);
 
 // What a picture's rows are held to beyond the encoder's own reading.
 struct row_rules {
-  // Rows of "#" and "." only, none longer than the picture, and no line a merge left.
+  // Rows of "#" and "." only, none longer than the picture, and no line a merge left (which
+  // refuses at once; the others are told in rows_read::strict).
   bool strict = false;
   // The rows are the text's lines alone: where the text ends first, no rows are made from
   // the line buffer, since the caller refuses the picture.
@@ -76,6 +77,11 @@ struct rows_read {
   // The row lines the text held for the picture before it ended, at most its row count; for
   // a refused row, its place among them, from 0.
   std::uint64_t lines = 0;
+  // The first row that the strict rules refuse but the lenient ones read, and its place: a
+  // caller goes on and tells it only where the text holds no refusal of its shape, which
+  // says more (a line lost shows first as a header line read as a row).
+  failure strict{};
+  std::uint64_t strict_row = 0;
 };
 
 // Writes the stream that a checked header line announces: the header, then its row count of

@@ -136,6 +136,8 @@ file_failure pack_each(line_reader& in, output_stream& out, const row_rules& ask
   header_memo memo;
   header_line header;
   std::uint64_t line = 1, previous_line = 0, previous_rows = 0;
+  // The first refusal of the strict rules alone, told once the text has none of its shape.
+  file_failure strict;
   for (;;) {
     header.reset();
     failure refused = read_header_line(in, header, &memo);
@@ -146,16 +148,22 @@ file_failure pack_each(line_reader& in, output_stream& out, const row_rules& ask
       refused = header_failure(unstorable_number(header.scan.numbers()));
     }
     // Strictly, a header line that is short of numbers is told by the column where they stop,
-    // or as the conflict marker it is.
+    // or as the conflict marker it is; one that goes on after its numbers is noted.
     if (rules.strict && !header.repeated &&
         (!refused || refused.what == failure::kind::too_few_numbers)) {
-      if (const failure strict = strict_header_failure(header)) refused = strict;
+      const failure strictly = strict_header_failure(header);
+      if (refused || strictly.what == failure::kind::conflict_marker) {
+        if (strictly) refused = strictly;
+      } else if (strictly && !strict) {
+        strict = {strictly, line, previous_line, previous_rows};
+      }
     }
     if (refused) return {refused, line, previous_line, previous_rows};
     const auto rows = static_cast<std::uint64_t>(header.scan.numbers().row_count());
     const rows_read read = encode_body(in, out, header, buffer, rules);
     if (read.failed.what == failure::kind::cannot_write) return {read.failed};
     if (read.failed) return {read.failed, line + 1 + read.lines, line, rows};
+    if (read.strict && !strict) strict = {read.strict, line + 1 + read.strict_row, line, rows};
     if (read.lines < rows) {
       return {{failure::kind::rows_cut_short, 0, static_cast<std::int64_t>(read.lines),
                static_cast<std::int64_t>(rows)},
@@ -169,7 +177,7 @@ file_failure pack_each(line_reader& in, output_stream& out, const row_rules& ask
     line += 1 + rows;
   }
   if (in.error() != 0) return {failure::read(in.error())};
-  return {};
+  return strict;
 }
 
 // Where a text is packed from, once to check it and maybe again to write it: a regular file

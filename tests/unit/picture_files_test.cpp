@@ -268,6 +268,19 @@ TEST(PictureFiles, StrictPackRefusesWhatLeniencyWouldChangeNamingTheColumn) {
       EXPECT_EQ(lenient.status, 0) << lenient.err;
     }
   }
+  // A line lost or added is told as the text's shape, which says more than what the strict
+  // rules would name first: the header line read as a row, or a character before it.
+  const std::string font = font_text(8);
+  const converted lost = run_converter({"pack", "--strict"}, with_line(font, 60, ""));
+  EXPECT_EQ(lost.err,
+            "bitmaptext: standard input: line 69, column 1: header line holds 0 of 8 numbers "
+            "(after the 16 row lines of the picture on line 52)\n");
+  const converted cut = run_converter(
+      {"pack", "--strict"}, "8 2 1 0 0 0 0 0\n#.X.....\n........\n8 2 1 0 0 0 0 0\n........\n");
+  EXPECT_EQ(cut.err,
+            "bitmaptext: standard input: line 6: text ends after 1 of 2 row lines of the "
+            "picture on line 4\n");
+  EXPECT_EQ(cut.out, "");
 }
 
 TEST(PictureFiles, OutputThatFailsPartWayKeepsTheBytesBeforeIt) {
