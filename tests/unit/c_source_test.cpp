@@ -4,39 +4,24 @@
 // hand edits that the reader takes, the sources it refuses with the line it names, and the
 // names and options.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "frame/file_converter.hpp"
-#include "memory_file.hpp"
+#include "in_process.hpp"
 
 namespace {
 
-struct converted {
-  std::string out;
-  std::string err;
-  int status;
-};
+using reference::converted;
 
-// Runs "bitmaptext ARGS..." on `input` as its standard input, with standard error caught.
 converted run_converter(std::vector<const char*> args, std::string_view input,
-                        bitmaptext::frame_options options = {}) {
-  reference::memory_file in(input), out, err;
-  options.close_call = [](int) { return 0; };  // the memory file is read back afterwards
-  args.insert(args.begin(), "bitmaptext");
-  const int saved_stderr = ::dup(STDERR_FILENO);
-  ::dup2(err.fd(), STDERR_FILENO);
-  const int status = bitmaptext::run_file_converter(static_cast<int>(args.size()), args.data(),
-                                                    in.fd(), out.fd(), options);
-  ::dup2(saved_stderr, STDERR_FILENO);
-  ::close(saved_stderr);
-  return {out.contents(), err.contents(), status};
+                        const bitmaptext::frame_options& options = {}) {
+  return reference::run_file_converter(std::move(args), input, options);
 }
 
 std::string words(std::initializer_list<unsigned> values) {
