@@ -10,15 +10,10 @@
 
 namespace {
 
-const std::string& bitmaptext() {
-  static const std::string command = e2e::program_command(BITMAPTEXT_PATH);
-  return command;
-}
+using e2e::bitmaptext;
 
 std::string font(unsigned count) {
-  std::string all;
-  for (unsigned n = 0; n < count; ++n) all += e2e::random_stream(8, 10, 1);
-  return all;
+  return e2e::random_font(count, 10);
 }
 
 TEST(CSourceProgram, AFontGoesToCAndBackFromAFileOrAPipe) {

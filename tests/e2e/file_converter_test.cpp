@@ -9,16 +9,10 @@
 
 namespace {
 
-const std::string& bitmaptext() {
-  static const std::string command = e2e::program_command(BITMAPTEXT_PATH);
-  return command;
-}
+using e2e::bitmaptext;
 
-// A font of `count` glyphs of 8 x 16 pixels, each its own stream.
 std::string font(unsigned count) {
-  std::string all;
-  for (unsigned n = 0; n < count; ++n) all += e2e::random_stream(8, 16, 1);
-  return all;
+  return e2e::random_font(count, 16);
 }
 
 TEST(FileConverter, ShowsAndPacksAWholeFontFromAFileOrAPipe) {

@@ -117,6 +117,11 @@ const std::string& txt2bitmap() {
   return command;
 }
 
+const std::string& bitmaptext() {
+  static const std::string command = EMULATED(BITMAPTEXT_PATH);
+  return command;
+}
+
 void exec_program(const std::string& command) {
   // The words of the command line; no path here holds a space.
   std::vector<std::string> words;
@@ -127,6 +132,12 @@ void exec_program(const std::string& command) {
   argv.push_back(nullptr);
   ::execvp(argv[0], argv.data());
   ::_exit(126);
+}
+
+std::string random_font(unsigned count, unsigned rows) {
+  std::string all;
+  for (unsigned n = 0; n < count; ++n) all += random_stream(8, rows, 1);
+  return all;
 }
 
 std::string random_stream(unsigned clear_width, unsigned row_count, unsigned row_bytes) {

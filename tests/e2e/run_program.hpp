@@ -33,6 +33,7 @@ run_result run(const std::string& program, const std::string& input, const run_o
 // when a cross build's programs run on another processor.
 const std::string& bitmap2txt();
 const std::string& txt2bitmap();
+const std::string& bitmaptext();
 // Any other program of the build, as such a command line.
 std::string program_command(const char* path);
 
@@ -55,6 +56,9 @@ class temp_file {
 
 // A complete stream of pseudo-random rows, its other words zero.
 std::string random_stream(unsigned clear_width, unsigned row_count, unsigned row_bytes);
+
+// A font of `count` such glyphs, 8 pixels wide and `rows` high, each its own stream.
+std::string random_font(unsigned count, unsigned rows);
 
 // Bytes written as hexadecimal pairs, spaces allowed: "00 10 A5".
 std::string from_hex(const std::string& hex);

@@ -78,7 +78,7 @@ TEST(SameFile, InputReadToItsEndMayBeAppendedTo) {
 // The whole-file converter follows the same rule, in every form, for a file named on its
 // command line too; as its trouble, with status 2.
 TEST(SameFile, WholeFileConverterRefusesItsOwnInputAsOutput) {
-  const std::string bitmaptext = program_command(BITMAPTEXT_PATH);
+  const std::string& bitmaptext = e2e::bitmaptext();
   struct converter_case {
     const char* verb;
     const std::string& input;
