@@ -3,6 +3,8 @@
 // packed as the two programs convert each alone, where a file stops being pictures, the text
 // a pack refuses, leniently and strictly, and output that fails part-way.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -326,6 +328,32 @@ TEST(PictureFiles, InputThatFailsPartWayIsTroubleInOneLine) {
       }
     }
   }
+}
+
+// A text whose output is too large to hold is read twice, from its file; a file that
+// changed in between is not packed from what it has become, and nothing is written.
+ssize_t read_then_grow_the_file(int fd, void* data, std::size_t n) {
+  const ssize_t got = ::read(fd, data, n);
+  if (got == 0) {
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || ::pwrite(fd, "\n", 1, status.st_size) != 1) std::abort();
+  }
+  return got;
+}
+
+TEST(PictureFiles, TextThatChangesBetweenItsReadsIsNotPacked) {
+  // 1000 rows of 8192 bytes, all from the cleared line buffer: 8 MB, more than is held.
+  std::string text = "65535 1000 8192 0 0 0 0 0\n" + std::string(1000, '\n');
+  bitmaptext::frame_options unchanged;
+  const converted whole = run_converter({"pack"}, text, unchanged);
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  ASSERT_EQ(whole.out.size(), 16 + 1000 * 8192U);
+  bitmaptext::frame_options changing;
+  changing.conversion.read_call = read_then_grow_the_file;
+  const converted run = run_converter({"pack"}, text, changing);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "bitmaptext: standard input: input changed while it was packed\n");
+  EXPECT_EQ(run.out, "");
 }
 
 }  // namespace
