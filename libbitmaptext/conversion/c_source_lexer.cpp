@@ -204,27 +204,36 @@ token lexer::next() {
   return t;
 }
 
-bool lexer::take_decimal(std::uint64_t limit, std::uint64_t& value) {
-  skip_blank();
-  ensure(21);
+// The longest comment after an entry that a line of the table is read fast with.
+constexpr std::size_t longest_entry_comment = 40;
+// What a line of the table is read from, at least: "  ", an entry of at most 121 characters
+// (three numbers of 19 digits, eight of 5, and what is between them), the 21 characters a
+// number refused for its size may be read to, and the comment and newline after it.
+constexpr std::size_t entry_line_window = 256;
+
+bool lexer::take_entry_line(std::uint64_t (&numbers)[11], const std::uint64_t (&limits)[11]) {
+  if (!ensure(entry_line_window)) return false;
+  // The first line's indent is gone with the blank before it.
   const char* p = p_;
-  std::uint64_t n = 0;
-  while (p < end_ && p - p_ < 19 && is_digit(*p)) n = n * 10 + static_cast<unsigned>(*p++ - '0');
-  if (p == p_ || (*p_ == '0' && p - p_ > 1) || p == end_ || ends_number(*p) || n > limit) {
-    return false;
-  }
-  value = n;
-  p_ = p;
+  if (p[0] == ' ' && p[1] == ' ') p += 2;
+  if (!entry_like_last(p, numbers, limits[2]) && !read_entry(p, numbers, limits)) return false;
+  if (p[0] != ',' || p[1] != ' ' || p[2] != '/' || p[3] != '*') return false;
+  p += 4;
+  const char* const stop = p + longest_entry_comment - 3;
+  while (p != stop && *p != '*' && *p != '\n') ++p;
+  if (p[0] != '*' || p[1] != '/' || p[2] != '\n') return false;
+  p_ = p + 3;
+  ++line_;
   return true;
 }
 
-bool lexer::take_entry(std::uint64_t (&numbers)[11], const std::uint64_t (&limits)[11]) {
-  // The longest entry: three numbers of 20 digits, eight of 5, and what is between them.
-  constexpr std::size_t longest = 120;
-  skip_blank();
-  if (!ensure(longest)) return false;
-  const char* p = p_;
+// An entry at p, within the window of its line, read number by number.
+bool lexer::read_entry(const char*& at, std::uint64_t (&numbers)[11],
+                       const std::uint64_t (&limits)[11]) {
+  const char* const start = at;
+  const char* p = at;
   if (*p++ != '{') return false;
+  std::size_t offset_from = 0, offset_to = 0;
   for (std::size_t i = 0; i < 11; ++i) {
     if (i == 3) {
       if (*p++ != '{') return false;
@@ -236,13 +245,44 @@ bool lexer::take_entry(std::uint64_t (&numbers)[11], const std::uint64_t (&limit
       return false;
     }
     numbers[i] = n;
+    if (i == 2) {
+      offset_from = static_cast<std::size_t>(first - start);
+      offset_to = static_cast<std::size_t>(p - start);
+    }
     if (i < 10) {
       if (p[0] != ',' || p[1] != ' ') return false;
       p += 2;
     }
   }
   if (p[0] != '}' || p[1] != '}') return false;
-  p_ = p + 2;
+  p += 2;
+  last_entry_.size = static_cast<std::size_t>(p - start);
+  std::memcpy(last_entry_.text.data(), start, last_entry_.size);
+  last_entry_.offset_from = offset_from, last_entry_.offset_to = offset_to;
+  std::memcpy(last_entry_.numbers, numbers, sizeof numbers);
+  at = p;
+  return true;
+}
+
+// An entry at p, within the window of its line, that is the last one read whole but for its
+// offset.
+bool lexer::entry_like_last(const char*& at, std::uint64_t (&numbers)[11],
+                            std::uint64_t offset_limit) const {
+  const entry_memo& last = last_entry_;
+  if (last.size == 0 || std::memcmp(at, last.text.data(), last.offset_from) != 0) return false;
+  const char* p = at + last.offset_from;
+  const char* const first = p;
+  std::uint64_t offset = 0;
+  while (is_digit(*p) && p - first < 19) offset = offset * 10 + static_cast<unsigned>(*p++ - '0');
+  // What follows the offset starts with its comma, so a longer number is no match.
+  const std::size_t rest = last.size - last.offset_to;
+  if (p == first || (*first == '0' && p - first > 1) || offset > offset_limit ||
+      std::memcmp(p, last.text.data() + last.offset_to, rest) != 0) {
+    return false;
+  }
+  std::memcpy(numbers, last.numbers, sizeof numbers);
+  numbers[2] = offset;
+  at = p + rest;
   return true;
 }
 

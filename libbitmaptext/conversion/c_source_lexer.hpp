@@ -75,48 +75,81 @@ class lexer {
     ++p_;
     return true;
   }
-  // A decimal of at most 19 digits, no suffix, at most `limit`.
-  bool take_decimal(std::uint64_t limit, std::uint64_t& value);
   // A line of bytes as carray writes it: "0xhh," each, a space between, and at the end of
   // the line a newline, or a space and a comment of eight characters a byte that ends the
   // line. The bytes go to out, which has room for `room` of them.
   // Where it fails, the lexer is left at the line's start.
   bool take_byte_line(std::uint8_t* out, std::size_t room, std::size_t& taken);
-  // Such lines one after another, with blank and comments between them: each line's bytes
-  // go to out, and then on_line(n, line) says whether to go on. The bytes taken.
-  template <class On_line>
-  std::size_t take_byte_lines(std::uint8_t* out, std::size_t room, On_line on_line) {
+  // Such lines one after another, and between them the lines of one comment that carray
+  // writes before each picture. Each line's bytes go to out; after each run of lines with
+  // no comment between them, on_lines(bytes, first_line, per_line) says whether to go on.
+  // The bytes taken.
+  template <class On_lines>
+  std::size_t take_byte_lines(std::uint8_t* out, std::size_t room, On_lines on_lines) {
     std::size_t all = 0;
     for (;;) {
       std::size_t n = 0;
       if (!take_byte_line(out + all, room - all, n)) return all;
-      all += n;
-      if (!on_line(n, line_ - 1)) return all;
-      // The lines after it of as many bytes, drawn, are told at once by their length.
+      // The lines after it of as many bytes, drawn, are told at once by their length, and
+      // so are the comment lines between pictures.
       // Kept in locals: the bytes written could otherwise be any of the members.
       const std::size_t length = 9 + 14 * n;
       const char* p = p_;
       const char* const end = end_;
       std::uint64_t line = line_;
+      std::uint64_t first = line - 1;
+      std::size_t run = n;
       bool going_on = true;
-      while (static_cast<std::size_t>(end - p) >= length && room - all >= n &&
-             (n == 1 ? drawn_glyph_line(p, out + all)
-                     : p[0] == ' ' && p[1] == ' ' && drawn_line(p + 2, n, out + all))) {
-        p += length;
+      for (;;) {
+        if (static_cast<std::size_t>(end - p) >= length && room - all - run >= n &&
+            (n == 1 ? drawn_glyph_line(p, out + all + run)
+                    : p[0] == ' ' && p[1] == ' ' && drawn_line(p + 2, n, out + all + run))) {
+          p += length;
+          ++line;
+          run += n;
+          continue;
+        }
+        const char* const after = comment_line(p, end);
+        if (after == nullptr) break;
+        if (run > 0) {
+          all += run;
+          going_on = on_lines(run, first, n);
+          run = 0;
+          if (!going_on) break;
+        }
+        p = after;
         ++line;
-        all += n;
-        going_on = on_line(n, line - 1);
-        if (!going_on) break;
+        first = line;
       }
       p_ = p;
       line_ = line;
+      if (run > 0) {
+        all += run;
+        going_on = on_lines(run, first, n);
+      }
       if (!going_on) return all;
     }
   }
 
-  // A table entry as carray writes it, "{r, b, o, {w, w, w, w, w, w, w, w}}", into its eleven
-  // numbers, each at most `limits`.
-  bool take_entry(std::uint64_t (&numbers)[11], const std::uint64_t (&limits)[11]);
+  // Lines of the table as carray writes them: "  " (but on the first), an entry "{r, b, o, {w, w, w, w, w, w,
+  // w, w}}" of eleven decimals each at most `limits`, ", ", a comment and a newline. For
+  // each, on_entry(numbers, line) says whether to go on. Where a line has another form, the
+  // lexer is left at its start. The lines taken.
+  template <class On_entry>
+  std::size_t take_entry_lines(const std::uint64_t (&limits)[11], On_entry on_entry) {
+    std::size_t taken = 0;
+    std::uint64_t numbers[11];
+    for (;;) {
+      keep_from_here();
+      const place start = here();
+      if (!take_entry_line(numbers, limits)) {
+        go_to(start);
+        return taken;
+      }
+      ++taken;
+      if (!on_entry(numbers, start.line)) return taken;
+    }
+  }
 
   // How long the source is, where that is known beforehand (a file, or memory); 0 otherwise.
   std::uint64_t size_hint() const { return size_hint_; }
@@ -148,6 +181,27 @@ class lexer {
   void skip_blank_and_comments();
   bool read_byte_line(std::uint8_t* out, std::size_t room, std::size_t& taken);
   void skip_comment();
+  bool take_entry_line(std::uint64_t (&numbers)[11], const std::uint64_t (&limits)[11]);
+  bool read_entry(const char*& p, std::uint64_t (&numbers)[11],
+                  const std::uint64_t (&limits)[11]);
+  bool entry_like_last(const char*& p, std::uint64_t (&numbers)[11],
+                       std::uint64_t offset_limit) const;
+
+  // A comment line as carray writes them before each picture, "  /*", no '*' or newline,
+  // and "*/" and a newline, at p before end: where it ends, or nullptr.
+  static const char* comment_line(const char* p, const char* end) {
+    if (end - p < 7 || p[0] != ' ' || p[1] != ' ' || p[2] != '/' || p[3] != '*') return nullptr;
+    p += 4;
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if ((byte_mask(word, '*') | byte_mask(word, '\n')) != 0) break;
+      p += 8;
+    }
+    while (p != end && *p != '*' && *p != '\n') ++p;
+    if (end - p < 3 || p[0] != '*' || p[1] != '/' || p[2] != '\n') return nullptr;
+    return p + 3;
+  }
 
   // n bytes as "0xhh, " each, then "/* ", 8 x n characters without '*' or newline, and
   // " */" and a newline, at p: their bytes to out.
@@ -248,6 +302,14 @@ class lexer {
   std::uint64_t line_ = 1;
   std::uint64_t unclosed_line_ = 0;
   std::uint64_t size_hint_ = 0;
+  // The last entry read whole, so that the next, which in most tables differs only in its
+  // offset, is told by comparing its text.
+  struct entry_memo {
+    std::array<char, 128> text{};
+    std::size_t size = 0;
+    std::size_t offset_from = 0, offset_to = 0;  // where its offset is in text
+    std::uint64_t numbers[11] = {};
+  } last_entry_;
 };
 
 }  // namespace bitmaptext::c_source

@@ -277,19 +277,21 @@ class parser {
     return true;
   }
 
-  taken fast_entry() {
+  // Lines of entries as carray writes them, with their commas.
+  taken fast_entries() {
     static constexpr std::uint64_t limits[11] = {65535, 65535, any_number, 65535, 65535, 65535,
                                                  65535, 65535, 65535,      65535, 65535};
-    std::uint64_t numbers[11];
-    entry e;
-    e.line = in_.here().line;
-    if (!in_.take_entry(numbers, limits)) return taken::nothing;
-    e.rows = numbers[0], e.row_bytes = numbers[1], e.offset = numbers[2];
-    for (std::size_t w = 0; w < header_words; ++w) {
-      e.header.words[w] = static_cast<std::uint16_t>(numbers[3 + w]);
-    }
-    add_entry(e);
-    return taken::item;
+    const std::size_t n =
+        in_.take_entry_lines(limits, [&](const std::uint64_t (&numbers)[11], std::uint64_t line) {
+          entry e;
+          e.line = line;
+          e.rows = numbers[0], e.row_bytes = numbers[1], e.offset = numbers[2];
+          for (std::size_t w = 0; w < header_words; ++w) {
+            e.header.words[w] = static_cast<std::uint16_t>(numbers[3 + w]);
+          }
+          return add_entry(e);
+        });
+    return n > 0 ? taken::through_comma : taken::nothing;
   }
 
   bool picture_entry() {
@@ -315,7 +317,9 @@ class parser {
           expect_name("_pictures") && expect_words({"[", "]", "=", "{"}))) {
       return false;
     }
-    if (!read_list([&] { return fast_entry(); }, [&] { return picture_entry(); })) return false;
+    if (!read_list([&] { return fast_entries(); }, [&] { return picture_entry(); })) {
+      return false;
+    }
     // C has no empty arrays: no pictures are one entry of zeros.
     const std::uint64_t listed = pictures_.size();
     if (count_ != listed && !(count_ == 0 && listed == 1)) {
@@ -329,8 +333,10 @@ class parser {
   // The bytes the pictures take; C has no empty arrays, so no bytes are one 0.
   std::uint64_t expected() const { return std::max<std::uint64_t>(total_, 1); }
 
-  // The bytes from `from` on, just read on `line`, fit the pictures.
-  bool check_bytes(std::size_t from, std::uint64_t line) {
+  // The bytes from `from` on, just read from `first_line` on, `per_line` a line, fit the
+  // pictures.
+  bool check_bytes(std::size_t from, std::uint64_t first_line, std::size_t per_line) {
+    const std::uint64_t line = first_line + (filled_ - 1 - from) / per_line;
     if (filled_ > expected()) {
       refused_.expected = expected();
       return refuse(kind::too_many_bytes, line);
@@ -344,7 +350,7 @@ class parser {
           layout_ == byte_layout::pages ? r >= band_.last_band : r % band_.bands == band_.bands - 1;
       if (last && (bytes_[k] & ~band_.inside & 0xFFU) != 0) {
         refused_.picture = picture_ - 1, refused_.value = k;
-        return refuse(kind::stray_pixel, line);
+        return refuse(kind::stray_pixel, first_line + (k - from) / per_line);
       }
     }
     return true;
@@ -380,9 +386,10 @@ class parser {
       const auto room = static_cast<std::size_t>(
           std::min<std::uint64_t>(bytes_.size() - filled_, expected() - filled_));
       const std::size_t n = in_.take_byte_lines(
-          bytes_.data() + filled_, room, [&](std::size_t bytes, std::uint64_t line) {
+          bytes_.data() + filled_, room,
+          [&](std::size_t bytes, std::uint64_t first_line, std::size_t per_line) {
             filled_ += bytes;
-            return check_bytes(filled_ - bytes, line) && bytes_.size() - filled_ >= line_room_;
+            return check_bytes(filled_ - bytes, first_line, per_line);
           });
       return n > 0 ? taken::through_comma : taken::nothing;
     };
@@ -392,7 +399,7 @@ class parser {
       if (!number(255, value)) return false;
       make_room();
       bytes_[filled_++] = static_cast<std::uint8_t>(value);
-      return check_bytes(filled_ - 1, line);
+      return check_bytes(filled_ - 1, line, 1);
     };
     // A byte takes at least two characters.
     bytes_.resize(

@@ -214,6 +214,13 @@ TEST(CSource, RefusesSourcesNamingTheLine) {
   const std::string first_byte = line_of(source, "0xc0,");
   const std::string last_byte = line_of(source, "0x12, 0x34,");
   const std::string after = std::to_string(std::count(source.begin(), source.end(), '\n') + 1);
+  // Entries alike but for their offsets, and a picture of many drawn lines: read in runs.
+  std::string alike;
+  for (int i = 0; i < 4; ++i) alike += words({8, 2, 1, 0, 0, 0, 0, 0}) + "\x01\x02";
+  const std::string alike_source = source_of(alike);
+  std::string tall = words({3, 13, 2, 0, 0, 0, 0, 0});
+  for (char b = 0; b < 26; ++b) tall += b;
+  const std::string tall_pages = source_of(tall, "--layout=pages");
   struct refusal {
     const char* what;
     std::string text;
@@ -267,6 +274,11 @@ TEST(CSource, RefusesSourcesNamingTheLine) {
        edited(source, "{1, 2, 2,", "{1, 2, 3,"),
        {},
        second + ": picture 1 starts at byte 3, but the pictures before it end at byte 2"},
+      {"an offset wrong among entries alike",
+       edited(alike_source, "{2, 1, 6,", "{2, 1, 7,"),
+       {},
+       line_of(alike_source, "{2, 1, 6,") +
+           ": picture 3 starts at byte 7, but the pictures before it end at byte 6"},
       {"a count not the table's",
        edited(source, "glyphs_count = 2", "glyphs_count = 3"),
        {},
@@ -285,6 +297,11 @@ TEST(CSource, RefusesSourcesNamingTheLine) {
               "  0x00,\n  0x00,\n  0x00,\n  0x00,\n  0x00,\n  0x06,"),
        {},
        line_of(pages, "  0x02,\n  /* 1") + ": byte 7 sets a pixel below the last row of picture 0"},
+      {"a pixel below the picture amid drawn lines",
+       edited(tall_pages, "0x00, 0x1f, /*", "0x00, 0x3f, /*"),
+       {},
+       line_of(tall_pages, "0x00, 0x1f, /*") +
+           ": byte 19 sets a pixel below the last row of picture 0"},
       {"something after the source",
        source + "int x;\n",
        {},
