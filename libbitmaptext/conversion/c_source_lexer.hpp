@@ -131,10 +131,10 @@ class lexer {
     }
   }
 
-  // Lines of the table as carray writes them: "  " (but on the first), an entry "{r, b, o, {w, w, w, w, w, w,
-  // w, w}}" of eleven decimals each at most `limits`, ", ", a comment and a newline. For
-  // each, on_entry(numbers, line) says whether to go on. Where a line has another form, the
-  // lexer is left at its start. The lines taken.
+  // Lines of the table as carray writes them: "  " (but on the first), an entry
+  // "{r, b, o, {w, w, w, w, w, w, w, w}}" of eleven decimals each at most `limits`, ", ", a
+  // comment and a newline. For each, on_entry(numbers, line) says whether to go on. Where a
+  // line has another form, the lexer is left at its start. The lines taken.
   template <class On_entry>
   std::size_t take_entry_lines(const std::uint64_t (&limits)[11], On_entry on_entry) {
     std::size_t taken = 0;
@@ -182,8 +182,7 @@ class lexer {
   bool read_byte_line(std::uint8_t* out, std::size_t room, std::size_t& taken);
   void skip_comment();
   bool take_entry_line(std::uint64_t (&numbers)[11], const std::uint64_t (&limits)[11]);
-  bool read_entry(const char*& p, std::uint64_t (&numbers)[11],
-                  const std::uint64_t (&limits)[11]);
+  bool read_entry(const char*& p, std::uint64_t (&numbers)[11], const std::uint64_t (&limits)[11]);
   bool entry_like_last(const char*& p, std::uint64_t (&numbers)[11],
                        std::uint64_t offset_limit) const;
 

@@ -282,7 +282,7 @@ class parser {
     static constexpr std::uint64_t limits[11] = {65535, 65535, any_number, 65535, 65535, 65535,
                                                  65535, 65535, 65535,      65535, 65535};
     const std::size_t n =
-        in_.take_entry_lines(limits, [&](const std::uint64_t (&numbers)[11], std::uint64_t line) {
+        in_.take_entry_lines(limits, [&](const std::uint64_t(&numbers)[11], std::uint64_t line) {
           entry e;
           e.line = line;
           e.rows = numbers[0], e.row_bytes = numbers[1], e.offset = numbers[2];
