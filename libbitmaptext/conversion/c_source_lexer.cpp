@@ -148,7 +148,7 @@ void lexer::skip_comment() {
     while (end_ - p_ >= 8) {
       std::uint64_t word;
       std::memcpy(&word, p_, 8);
-      if (has_byte(word, '*') || has_byte(word, '\n')) break;
+      if (portable::char_in(word, '*') != 0 || portable::char_in(word, '\n') != 0) break;
       p_ += 8;
     }
     if (p_ == end_) {
@@ -300,8 +300,8 @@ bool lexer::read_byte_line(std::uint8_t* out, std::size_t room, std::size_t& tak
   for (;;) {
     if (!ensure(6) || n == room) return false;
     const char* p = p_;
-    const unsigned high = hex_digits[static_cast<unsigned char>(p[2])];
-    const unsigned low = hex_digits[static_cast<unsigned char>(p[3])];
+    const unsigned high = hex_digit_values[static_cast<unsigned char>(p[2])];
+    const unsigned low = hex_digit_values[static_cast<unsigned char>(p[3])];
     if (p[0] != '0' || p[1] != 'x' || p[4] != ',' || (high | low) > 15) return false;
     out[n++] = static_cast<std::uint8_t>(high << 4 | low);
     p_ += 5;
@@ -324,7 +324,7 @@ bool lexer::read_byte_line(std::uint8_t* out, std::size_t room, std::size_t& tak
     for (std::size_t i = 0; i < drawing; i += 8) {
       std::uint64_t word;
       std::memcpy(&word, p_ + 3 + i, 8);
-      plain &= !has_byte(word, '*') && !has_byte(word, '\n');
+      plain &= (portable::char_in(word, '*') | portable::char_in(word, '\n')) == 0;
     }
     if (!plain) return false;
     p_ += 3 + drawing + 4;

@@ -9,13 +9,15 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string_view>
+
+#include "pixels/byte_lines.hpp"
+#include "pixels/pixels.hpp"
 
 namespace bitmaptext::c_source {
 
@@ -101,13 +103,19 @@ class lexer {
       std::size_t run = n;
       bool going_on = true;
       for (;;) {
-        if (static_cast<std::size_t>(end - p) >= length && room - all - run >= n &&
-            (n == 1 ? drawn_glyph_line(p, out + all + run)
-                    : p[0] == ' ' && p[1] == ' ' && drawn_line(p + 2, n, out + all + run))) {
-          p += length;
-          ++line;
-          run += n;
-          continue;
+        if (n == 1) {
+          const std::size_t got = read_byte_lines(p, static_cast<std::size_t>(end - p),
+                                                  out + all + run, room - all - run);
+          p += byte_line_length * got;
+          line += got;
+          run += got;
+        } else {
+          while (static_cast<std::size_t>(end - p) >= length && room - all - run >= n &&
+                 p[0] == ' ' && p[1] == ' ' && drawn_line(p + 2, n, out + all + run)) {
+            p += length;
+            ++line;
+            run += n;
+          }
         }
         const char* const after = comment_line(p, end);
         if (after == nullptr) break;
@@ -194,7 +202,7 @@ class lexer {
     while (end - p >= 8) {
       std::uint64_t word;
       std::memcpy(&word, p, 8);
-      if ((byte_mask(word, '*') | byte_mask(word, '\n')) != 0) break;
+      if ((portable::char_in(word, '*') | portable::char_in(word, '\n')) != 0) break;
       p += 8;
     }
     while (p != end && *p != '*' && *p != '\n') ++p;
@@ -206,8 +214,8 @@ class lexer {
   // " */" and a newline, at p: their bytes to out.
   static bool drawn_line(const char* p, std::size_t n, std::uint8_t* out) {
     for (std::size_t i = 0; i < n; ++i, p += 6) {
-      const unsigned high = hex_digits[static_cast<unsigned char>(p[2])];
-      const unsigned low = hex_digits[static_cast<unsigned char>(p[3])];
+      const unsigned high = hex_digit_values[static_cast<unsigned char>(p[2])];
+      const unsigned low = hex_digit_values[static_cast<unsigned char>(p[3])];
       if (p[0] != '0' || p[1] != 'x' || p[4] != ',' || p[5] != ' ' || (high | low) > 15) {
         return false;
       }
@@ -219,73 +227,11 @@ class lexer {
     for (std::size_t i = 0; i < 8 * n; i += 8) {
       std::uint64_t word;
       std::memcpy(&word, p + i, 8);
-      stars |= byte_mask(word, '*') | byte_mask(word, '\n');
+      stars |= portable::char_in(word, '*') | portable::char_in(word, '\n');
     }
     p += 8 * n;
     return stars == 0 && p[0] == ' ' && p[1] == '*' && p[2] == '/' && p[3] == '\n';
   }
-
-  // The line of a byte, the usual one of fonts eight pixels wide, "  0xhh, /* ........ */"
-  // and a newline, in three words; its byte to out.
-  static bool drawn_glyph_line(const char* p, std::uint8_t* out) {
-    std::uint64_t head, middle, tail;
-    std::memcpy(&head, p, 8);
-    std::memcpy(&middle, p + 8, 8);
-    std::memcpy(&tail, p + 15, 8);
-    // The fixed characters, the others masked out: "  0x", ", " and "/* ", then " */\n".
-    const std::uint64_t head_mask = word("\xff\xff\xff\xff\0\0\xff\xff");
-    const std::uint64_t middle_mask = word("\xff\xff\xff\0\0\0\0\0");
-    const std::uint64_t tail_mask = word("\0\0\0\0\xff\xff\xff\xff");
-    if ((head & head_mask) != word("  0x\0\0, ") ||
-        (middle & middle_mask) != word("/* \0\0\0\0\0") ||
-        (tail & tail_mask) != word("\0\0\0\0 */\n")) {
-      return false;
-    }
-    // The drawing: middle's last five characters and tail's first three (and one more that
-    // middle holds too), with the fixed ones made '.' so that they match neither '*' nor a
-    // newline.
-    const std::uint64_t dots = word("........");
-    const std::uint64_t drawing_a = (middle & ~middle_mask) | (dots & middle_mask);
-    const std::uint64_t drawing_b = (tail & ~tail_mask) | (dots & tail_mask);
-    if ((byte_mask(drawing_a, '*') | byte_mask(drawing_a, '\n') | byte_mask(drawing_b, '*') |
-         byte_mask(drawing_b, '\n')) != 0) {
-      return false;
-    }
-    const unsigned high = hex_digits[static_cast<unsigned char>(p[4])];
-    const unsigned low = hex_digits[static_cast<unsigned char>(p[5])];
-    if ((high | low) > 15) return false;
-    *out = static_cast<std::uint8_t>(high << 4 | low);
-    return true;
-  }
-
-  // Eight characters as the word a load of them gives, in either byte order.
-  static constexpr std::uint64_t word(const char (&chars)[9]) {
-    std::array<char, 8> eight{};
-    for (std::size_t i = 0; i < 8; ++i) eight[i] = chars[i];
-    return std::bit_cast<std::uint64_t>(eight);
-  }
-
-  static std::uint64_t byte_mask(std::uint64_t word, char c) {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-    const std::uint64_t x = word ^ (ones * static_cast<unsigned char>(c));
-    return (x - ones) & ~x & highs;
-  }
-
-  static bool has_byte(std::uint64_t word, char c) {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-    const std::uint64_t x = word ^ (ones * static_cast<unsigned char>(c));
-    return ((x - ones) & ~x & highs) != 0;
-  }
-
-  static constexpr std::array<unsigned char, 256> hex_digits = [] {
-    std::array<unsigned char, 256> table{};
-    for (auto& d : table) d = 16;
-    for (unsigned c = 0; c < 10; ++c) table['0' + c] = static_cast<unsigned char>(c);
-    for (unsigned c = 0; c < 6; ++c) {
-      table['a' + c] = table['A' + c] = static_cast<unsigned char>(10 + c);
-    }
-    return table;
-  }();
 
   int fd_ = -1;
   std::size_t read_size_ = 0;

@@ -369,9 +369,15 @@ class parser {
         layout_ == byte_layout::pages ? (1U << rows_left) - 1 : (0xFFU << (8 - rows_left)) & 0xFFU;
   }
 
+  // Room for a line read whole, but never for more than one byte past those the pictures
+  // take, which is refused: a source of exactly the bytes is held without a copy.
   void make_room() {
-    if (bytes_.size() - filled_ < line_room_) {
-      bytes_.resize(std::max(2 * bytes_.size(), filled_ + line_room_));
+    const std::uint64_t last = expected() + 1;  // bytes_ never holds more than this
+    const auto needed =
+        static_cast<std::size_t>(std::min<std::uint64_t>(line_room_, last - filled_));
+    if (bytes_.size() - filled_ < needed) {
+      bytes_.resize(static_cast<std::size_t>(
+          std::clamp<std::uint64_t>(2 * std::uint64_t{bytes_.size()}, filled_ + needed, last)));
     }
   }
 
@@ -401,9 +407,9 @@ class parser {
       bytes_[filled_++] = static_cast<std::uint8_t>(value);
       return check_bytes(filled_ - 1, line, 1);
     };
-    // A byte takes at least two characters.
+    // A byte takes at least two characters; the one past the pictures' is the one refused.
     bytes_.resize(
-        static_cast<std::size_t>(std::min<std::uint64_t>(expected(), in_.size_hint() / 2)));
+        static_cast<std::size_t>(std::min<std::uint64_t>(expected() + 1, in_.size_hint() / 2)));
     if (!read_list(fast, general)) return false;
     if (filled_ < expected()) {
       refused_.value = filled_, refused_.expected = expected();

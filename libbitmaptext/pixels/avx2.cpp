@@ -6,6 +6,7 @@
 
 #include "format/pixel_chars.hpp"
 #include "pixels/built_in.hpp"
+#include "pixels/byte_lines.hpp"
 #include "pixels/narrow_words.hpp"
 
 #if BITMAPTEXT_AVX2_KERNELS
@@ -221,6 +222,37 @@ __attribute__((target("avx2"))) void expand_narrow_rows(const std::uint8_t* in,
   }
 }
 
+// A line in one vector, compared whole with its form: the fixed characters must match, the
+// drawing's must be neither '*' (which the form holds there) nor a newline. The digits are
+// read from the table.
+__attribute__((target("avx2"))) std::size_t read_byte_lines(const char* in, std::size_t count,
+                                                            std::uint8_t* out, std::size_t room) {
+  const __m256i form =
+      _mm256_setr_epi8(' ', ' ', '0', 'x', 0, 0, ',', ' ', '/', '*', ' ', '*', '*', '*', '*', '*',
+                       '*', '*', '*', ' ', '*', '/', '\n', 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i newline = _mm256_set1_epi8('\n');
+  // A bit for each of the line's characters, the first lowest.
+  constexpr std::uint32_t fixed = 0b111'1000'0000'0111'1100'1111;
+  constexpr std::uint32_t drawing = 0b000'0111'1111'1000'0000'0000;
+  std::size_t n = 0;
+  for (; n < room && count - byte_line_length * n >= sizeof(__m256i); ++n) {
+    const char* const p = in + byte_line_length * n;
+    const __m256i line = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const auto same =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(line, form)));
+    const auto newlines =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(line, newline)));
+    const unsigned high = hex_digit_values[static_cast<unsigned char>(p[4])];
+    const unsigned low = hex_digit_values[static_cast<unsigned char>(p[5])];
+    if ((((same ^ fixed) & (fixed | drawing)) | (newlines & drawing) | ((high | low) >> 4)) != 0) {
+      break;
+    }
+    out[n] = static_cast<std::uint8_t>(high << 4 | low);
+  }
+  return n + portable::read_byte_lines(in + byte_line_length * n, count - byte_line_length * n,
+                                       out + n, room - n);
+}
+
 }  // namespace avx2
 
 const pixel_kernels avx2_pixel_kernels{"avx2",
@@ -229,7 +261,8 @@ const pixel_kernels avx2_pixel_kernels{"avx2",
                                        avx2::pack,
                                        avx2::count_newlines,
                                        avx2::pack_narrow_rows,
-                                       avx2::expand_narrow_rows};
+                                       avx2::expand_narrow_rows,
+                                       avx2::read_byte_lines};
 
 }  // namespace bitmaptext
 

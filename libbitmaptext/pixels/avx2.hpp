@@ -22,6 +22,8 @@ std::size_t pack_narrow_rows(const char* in, std::size_t row_bytes, std::size_t 
 // Narrow rows shown: rows of one byte, a font's, 16 at a time in vectors; the portable path
 // for the others.
 void expand_narrow_rows(const std::uint8_t* in, std::size_t row_bytes, std::size_t rows, char* out);
+// C source's lines of one byte, a line to a vector; the portable form for the last ones.
+std::size_t read_byte_lines(const char* in, std::size_t count, std::uint8_t* out, std::size_t room);
 
 }  // namespace bitmaptext::avx2
 

@@ -201,7 +201,8 @@ const pixel_kernels avx2_bmi2_pixel_kernels{"avx2_bmi2",
                                             avx2::pack,
                                             avx2::count_newlines,
                                             pack_narrow_rows,
-                                            avx2::expand_narrow_rows};
+                                            avx2::expand_narrow_rows,
+                                            avx2::read_byte_lines};
 
 }  // namespace bitmaptext
 

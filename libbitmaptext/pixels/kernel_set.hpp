@@ -14,9 +14,10 @@ inline constexpr std::size_t narrow_row_limit = 32;
 // rows; wider ones a row at a time by its expand.
 inline constexpr std::size_t narrow_expand_limit = 16;
 
-// The implementations of expand_bytes, pack_bytes, the newline count and the paths of
-// pack_rows and expand_rows for narrow rows: the tests hold each of them to the plain rules, and
-// the benchmarks and fuzz targets run whole conversions on each implementation.
+// The implementations of expand_bytes, pack_bytes, the newline count, the paths of pack_rows
+// and expand_rows for narrow rows, and the reader of C source's lines of one byte: the tests
+// hold each of them to the plain rules, and the benchmarks and fuzz targets run whole
+// conversions on each implementation.
 struct pixel_kernels {
   const char* name;
   // Whether this processor has what the kernels need.
@@ -30,6 +31,10 @@ struct pixel_kernels {
   // expand_rows (pixels.hpp) for rows of 1 to narrow_expand_limit - 1 bytes.
   void (*expand_narrow_rows)(const std::uint8_t* in, std::size_t row_bytes, std::size_t rows,
                              char* out);
+  // The leading lines of C source for one-byte rows (pixels/byte_lines.hpp) in count
+  // characters, at most room of them: their bytes to out, and how many.
+  std::size_t (*read_byte_lines)(const char* in, std::size_t count, std::uint8_t* out,
+                                 std::size_t room);
 };
 
 }  // namespace bitmaptext

@@ -52,4 +52,9 @@ bool pack_bytes(const char* in, std::size_t count, std::uint8_t* out) {
   return active->pack(in, count, out);
 }
 
+std::size_t read_byte_lines(const char* in, std::size_t count, std::uint8_t* out,
+                            std::size_t room) {
+  return active->read_byte_lines(in, count, out, room);
+}
+
 }  // namespace bitmaptext

@@ -4,6 +4,7 @@
 // of them a second time; the portable kernels take runs too short for them.
 #include "format/pixel_chars.hpp"
 #include "pixels/built_in.hpp"
+#include "pixels/byte_lines.hpp"
 #include "pixels/narrow_words.hpp"
 
 #if BITMAPTEXT_NEON_KERNELS
@@ -96,7 +97,8 @@ const pixel_kernels neon_pixel_kernels{"neon",
                                        neon_pack,
                                        neon_count_newlines,
                                        narrow::pack_rows<neon_count_newlines, neon_pack>,
-                                       narrow::expand_rows};
+                                       narrow::expand_rows,
+                                       portable::read_byte_lines};
 
 }  // namespace bitmaptext
 

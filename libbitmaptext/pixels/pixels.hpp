@@ -35,6 +35,10 @@ void expand_rows(const std::uint8_t* in, std::size_t row_bytes, std::size_t rows
 // how many there were. The output past those rows is left undefined.
 std::size_t pack_rows(const char* in, std::size_t row_bytes, std::size_t rows, std::uint8_t* out);
 
+// C source's lines of one byte (pixels/byte_lines.hpp): the leading ones of the count
+// characters at in, at most room of them, their bytes to out; says how many.
+std::size_t read_byte_lines(const char* in, std::size_t count, std::uint8_t* out, std::size_t room);
+
 // Every implementation built in, best first; the portable one, which runs everywhere, is
 // last. The functions above use the first that this processor supports.
 std::span<const pixel_kernels* const> all_kernels();

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "pixels/built_in.hpp"
+#include "pixels/byte_lines.hpp"
 #include "pixels/narrow_words.hpp"
 #include "pixels/portable_words.hpp"
 
@@ -87,6 +88,7 @@ const pixel_kernels portable_pixel_kernels{
     portable_pack,
     portable_count_newlines,
     narrow::pack_rows<portable_count_newlines, portable_pack>,
-    narrow::expand_rows};
+    narrow::expand_rows,
+    portable::read_byte_lines};
 
 }  // namespace bitmaptext

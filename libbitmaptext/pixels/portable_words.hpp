@@ -5,6 +5,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -61,11 +62,21 @@ inline std::uint8_t gather_low_bits(std::uint64_t chars) {
   return static_cast<std::uint8_t>(((chars & low_bits) * gather_factor) >> 56);
 }
 
-// Nonzero when one of the eight characters is a newline (the classic test for a zero byte,
-// after turning newlines into zeros).
+// Nonzero when one of the eight characters is c (the classic test for a zero byte, after
+// turning c into zeros).
+inline std::uint64_t char_in(std::uint64_t chars, char c) {
+  const std::uint64_t zero_at_c = chars ^ (static_cast<unsigned char>(c) * low_bits);
+  return (zero_at_c - low_bits) & ~zero_at_c & (0x80 * low_bits);
+}
 inline std::uint64_t newline_in(std::uint64_t chars) {
-  const std::uint64_t zero_at_newline = chars ^ ('\n' * low_bits);
-  return (zero_at_newline - low_bits) & ~zero_at_newline & (0x80 * low_bits);
+  return char_in(chars, '\n');
+}
+
+// Eight characters as the word that loading them gives.
+constexpr std::uint64_t word_of(const char (&chars)[9]) {
+  std::array<char, 8> eight{};
+  for (std::size_t i = 0; i < 8; ++i) eight[i] = chars[i];
+  return std::bit_cast<std::uint64_t>(eight);
 }
 
 // Two words in one vector, with GCC and Clang's vector extensions: SIMD registers where the

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kernel_names.hpp"
@@ -177,6 +180,65 @@ TEST_P(Kernels, NarrowRunsStopAtTheFirstLineOfAnotherShape) {
               << row_bytes << " bytes, character " << at << ", byte " << i;
         }
         ASSERT_EQ(packed.back(), 0xAA) << "wrote past its output";
+      }
+    }
+  }
+}
+
+// The plain rule for a line of C source for a one-byte row: "  0x", two hexadecimal digits,
+// ", /* ", eight characters that are neither '*' nor a newline, and " */" and a newline.
+bool plain_byte_line(std::string_view line, std::uint8_t& byte) {
+  const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  if (line.size() != 23 || line.substr(0, 4) != "  0x" || !hex(line[4]) || !hex(line[5]) ||
+      line.substr(6, 5) != ", /* " || line.substr(19) != " */\n" ||
+      line.substr(11, 8).find_first_of("*\n") != std::string_view::npos) {
+    return false;
+  }
+  byte = static_cast<std::uint8_t>(std::stoul(std::string(line.substr(4, 2)), nullptr, 16));
+  return true;
+}
+
+// Lines of C source read in runs: every length cut short, every room, and a character
+// changed anywhere in the lines where the vector paths begin and end.
+TEST_P(Kernels, ByteLinesAsThePlainRuleReadsThem) {
+  const pixel_kernels* kernels = GetParam();
+  std::mt19937 random(17);
+  constexpr std::size_t lines = 40, length = 23;
+  std::string text;
+  for (std::size_t i = 0; i < lines; ++i) {
+    char line[length + 1];
+    std::snprintf(line, sizeof line, random() % 2 ? "  0x%02x, /* " : "  0x%02X, /* ",
+                  static_cast<unsigned>(random() % 256));
+    text += line;
+    for (int k = 0; k < 8; ++k) text += "#.01 /x\t"[random() % 8];
+    text += " */\n";
+  }
+  const auto expect_lines = [&](const std::string& in, std::size_t count, std::size_t room,
+                                const std::string& what) {
+    std::vector<std::uint8_t> expected, out(lines + 1, 0xAA);
+    for (std::uint8_t byte = 0;
+         expected.size() < room && length * (expected.size() + 1) <= count &&
+         plain_byte_line(std::string_view(in).substr(length * expected.size(), length), byte);) {
+      expected.push_back(byte);
+    }
+    const std::size_t n = kernels->read_byte_lines(in.data(), count, out.data(), room);
+    ASSERT_EQ(n, expected.size()) << what;
+    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin())) << what;
+    ASSERT_EQ(out[n], 0xAA) << what << ": wrote past its lines";
+  };
+  for (std::size_t count = 0; count <= text.size(); ++count) {
+    expect_lines(text, count, lines, "cut to " + std::to_string(count));
+  }
+  for (std::size_t room = 0; room <= lines; ++room) {
+    expect_lines(text, text.size(), room, "room " + std::to_string(room));
+  }
+  for (const std::size_t line : {0, 1, 2, 30, 36, 37, 38, 39}) {
+    for (std::size_t at = line * length; at < (line + 1) * length; ++at) {
+      for (const char c : {'*', '\n', 'g', ' ', '0', 'X', '/'}) {
+        std::string changed = text;
+        changed[at] = c;
+        expect_lines(changed, changed.size(), lines,
+                     "character " + std::to_string(at) + " made '" + c + "'");
       }
     }
   }
