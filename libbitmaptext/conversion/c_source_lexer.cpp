@@ -140,17 +140,12 @@ void lexer::skip_blank_and_comments() {
   }
 }
 
-// From "/*" past its "*/", eight characters at a time to the first '*' or newline.
+// From "/*" past its "*/", from one '*' or newline to the next.
 void lexer::skip_comment() {
   const std::uint64_t opened = line_;
   p_ += 2;
   for (;;) {
-    while (end_ - p_ >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p_, 8);
-      if (portable::char_in(word, '*') != 0 || portable::char_in(word, '\n') != 0) break;
-      p_ += 8;
-    }
+    p_ = star_or_newline(p_, end_);
     if (p_ == end_) {
       if (refill()) continue;
       unclosed_line_ = opened;
@@ -220,7 +215,16 @@ bool lexer::take_entry_line(std::uint64_t (&numbers)[11], const std::uint64_t (&
   if (p[0] != ',' || p[1] != ' ' || p[2] != '/' || p[3] != '*') return false;
   p += 4;
   const char* const stop = p + longest_entry_comment - 3;
-  while (p != stop && *p != '*' && *p != '\n') ++p;
+  for (;; p += 8) {
+    const std::uint64_t word = portable::load_word(p);
+    const std::uint64_t marks =
+        portable::chars_equal_to(word, '*') | portable::chars_equal_to(word, '\n');
+    if (marks != 0) {
+      p += portable::first_marked(marks);
+      break;
+    }
+    if (p >= stop) return false;
+  }
   if (p[0] != '*' || p[1] != '/' || p[2] != '\n') return false;
   p_ = p + 3;
   ++line_;
@@ -269,7 +273,9 @@ bool lexer::read_entry(const char*& at, std::uint64_t (&numbers)[11],
 bool lexer::entry_like_last(const char*& at, std::uint64_t (&numbers)[11],
                             std::uint64_t offset_limit) const {
   const entry_memo& last = last_entry_;
-  if (last.size == 0 || std::memcmp(at, last.text.data(), last.offset_from) != 0) return false;
+  if (last.size == 0 || !portable::same_chars(at, last.text.data(), last.offset_from)) {
+    return false;
+  }
   const char* p = at + last.offset_from;
   const char* const first = p;
   std::uint64_t offset = 0;
@@ -277,7 +283,7 @@ bool lexer::entry_like_last(const char*& at, std::uint64_t (&numbers)[11],
   // What follows the offset starts with its comma, so a longer number is no match.
   const std::size_t rest = last.size - last.offset_to;
   if (p == first || (*first == '0' && p - first > 1) || offset > offset_limit ||
-      std::memcmp(p, last.text.data() + last.offset_to, rest) != 0) {
+      !portable::same_chars(p, last.text.data() + last.offset_to, rest)) {
     return false;
   }
   std::memcpy(numbers, last.numbers, sizeof numbers);

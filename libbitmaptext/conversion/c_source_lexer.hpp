@@ -198,16 +198,21 @@ class lexer {
   // and "*/" and a newline, at p before end: where it ends, or nullptr.
   static const char* comment_line(const char* p, const char* end) {
     if (end - p < 7 || p[0] != ' ' || p[1] != ' ' || p[2] != '/' || p[3] != '*') return nullptr;
-    p += 4;
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      if ((portable::char_in(word, '*') | portable::char_in(word, '\n')) != 0) break;
-      p += 8;
-    }
-    while (p != end && *p != '*' && *p != '\n') ++p;
+    p = star_or_newline(p + 4, end);
     if (end - p < 3 || p[0] != '*' || p[1] != '/' || p[2] != '\n') return nullptr;
     return p + 3;
+  }
+
+  // The first '*' or newline from p on, or end; eight characters at a time.
+  static const char* star_or_newline(const char* p, const char* end) {
+    for (; end - p >= 8; p += 8) {
+      const std::uint64_t word = portable::load_word(p);
+      const std::uint64_t marks =
+          portable::chars_equal_to(word, '*') | portable::chars_equal_to(word, '\n');
+      if (marks != 0) return p + portable::first_marked(marks);
+    }
+    while (p != end && *p != '*' && *p != '\n') ++p;
+    return p;
   }
 
   // n bytes as "0xhh, " each, then "/* ", 8 x n characters without '*' or newline, and
@@ -250,7 +255,7 @@ class lexer {
   // The last entry read whole, so that the next, which in most tables differs only in its
   // offset, is told by comparing its text.
   struct entry_memo {
-    std::array<char, 128> text{};
+    std::array<char, 128 + 8> text{};  // and room for reading it eight at a time
     std::size_t size = 0;
     std::size_t offset_from = 0, offset_to = 0;  // where its offset is in text
     std::uint64_t numbers[11] = {};

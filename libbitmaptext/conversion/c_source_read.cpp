@@ -441,23 +441,33 @@ class parser {
   picture_bytes band_;
 };
 
+// Each picture's header and rows, straight into the output's buffer where they fit in it.
 void write_file(const parser& source, output_stream& out) {
   std::vector<std::uint8_t> rows;
   std::uint64_t offset = 0;
   for (const bitmap_header& header : source.pictures()) {
     if (out.failed()) return;
-    std::uint8_t words[header_bytes];
-    for (std::size_t w = 0; w < header_words; ++w) write_word(header.words[w], words + 2 * w);
-    out.write(words, header_bytes);
     const std::size_t row_count = header.row_count(), row_bytes = header.row_bytes();
+    const std::size_t size = row_count * row_bytes;
     const std::uint8_t* bytes = source.bytes() + offset;
     if (source.layout() != byte_layout::rows) {
-      rows.resize(row_count * row_bytes);
+      rows.resize(size);
       from_layout(source.layout(), bytes, row_count, row_bytes, rows.data());
       bytes = rows.data();
     }
-    out.write(bytes, row_count * row_bytes);
     offset += layout_size(source.layout(), row_count, row_bytes);
+    std::uint8_t words[header_bytes];
+    const bool fits = header_bytes + size <= out.capacity();
+    std::uint8_t* const to =
+        fits ? reinterpret_cast<std::uint8_t*>(out.reserve(header_bytes + size)) : words;
+    for (std::size_t w = 0; w < header_words; ++w) write_word(header.words[w], to + 2 * w);
+    if (fits) {
+      std::memcpy(to + header_bytes, bytes, size);
+      out.commit(header_bytes + size);
+    } else {
+      out.write(words, header_bytes);
+      out.write(bytes, size);
+    }
   }
 }
 

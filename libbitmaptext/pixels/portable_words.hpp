@@ -72,6 +72,31 @@ inline std::uint64_t newline_in(std::uint64_t chars) {
   return char_in(chars, '\n');
 }
 
+// The high bit of each of the eight characters that is c, and no other bit: exact, unlike
+// char_in, so that the first can be found.
+inline std::uint64_t chars_equal_to(std::uint64_t chars, char c) {
+  constexpr std::uint64_t low_seven = 0x7F * low_bits;
+  const std::uint64_t zero_at_c = chars ^ (static_cast<unsigned char>(c) * low_bits);
+  return ~(((zero_at_c & low_seven) + low_seven) | zero_at_c | low_seven);
+}
+// Which of the eight characters holds the first high bit of a nonzero mark, counted in the
+// order of memory.
+inline unsigned first_marked(std::uint64_t marks) {
+  return static_cast<unsigned>(little_endian ? std::countr_zero(marks) : std::countl_zero(marks)) /
+         8;
+}
+// Whether the n characters at a and b are the same, read eight at a time: up to seven more
+// may be read after each.
+inline bool same_chars(const char* a, const char* b, std::size_t n) {
+  for (; n >= 8; n -= 8, a += 8, b += 8) {
+    if (load_word(a) != load_word(b)) return false;
+  }
+  if (n == 0) return true;
+  const std::uint64_t all = ~std::uint64_t{0};
+  const std::uint64_t first_n = little_endian ? all >> (64 - 8 * n) : all << (64 - 8 * n);
+  return ((load_word(a) ^ load_word(b)) & first_n) == 0;
+}
+
 // Eight characters as the word that loading them gives.
 constexpr std::uint64_t word_of(const char (&chars)[9]) {
   std::array<char, 8> eight{};
