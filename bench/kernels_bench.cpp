@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -104,6 +105,29 @@ void pack_narrow_rows(benchmark::State& state, const pixel_kernels* k) {
   state.SetLabel(k->name);
 }
 
+// C source's lines of one byte, as carray writes a font eight pixels wide: 4096 of them.
+void byte_lines(benchmark::State& state, const pixel_kernels* k) {
+  constexpr std::size_t lines = 4096;
+  std::string text;
+  for (const std::uint8_t byte : random_bytes(lines)) {
+    char line[32];
+    std::snprintf(line, sizeof line, "  0x%02x, /* ", byte);
+    std::string drawing(8, '.');
+    expand_bytes(&byte, 1, drawing.data());
+    text += line + drawing + " */\n";
+  }
+  std::vector<std::uint8_t> bytes(lines);
+  for (auto _ : state) {
+    if (k->read_byte_lines(text.data(), text.size(), bytes.data(), lines) != lines) {
+      return state.SkipWithError("lines not read");
+    }
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
+  state.SetLabel(k->name);
+}
+
 void header_scan(benchmark::State& state) {
   const std::string line = "65535 65535 65535 65535 65535 65535 65535 65535";
   for (auto _ : state) {
@@ -183,6 +207,8 @@ int main(int argc, char** argv) {
         ->Arg(16)
         ->Arg(17)
         ->Arg(31);
+    benchmark::RegisterBenchmark((std::string("read_byte_lines/") + kernels->name).c_str(),
+                                 byte_lines, kernels);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -462,7 +462,7 @@ void write_file(const parser& source, output_stream& out) {
         fits ? reinterpret_cast<std::uint8_t*>(out.reserve(header_bytes + size)) : words;
     for (std::size_t w = 0; w < header_words; ++w) write_word(header.words[w], to + 2 * w);
     if (fits) {
-      std::memcpy(to + header_bytes, bytes, size);
+      if (size > 0) std::memcpy(to + header_bytes, bytes, size);  // bytes may be null then
       out.commit(header_bytes + size);
     } else {
       out.write(words, header_bytes);

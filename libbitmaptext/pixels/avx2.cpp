@@ -234,8 +234,12 @@ __attribute__((target("avx2"))) std::size_t read_byte_lines(const char* in, std:
   // A bit for each of the line's characters, the first lowest.
   constexpr std::uint32_t fixed = 0b111'1000'0000'0111'1100'1111;
   constexpr std::uint32_t drawing = 0b000'0111'1111'1000'0000'0000;
+  // The lines whose vector lies within the count.
+  const std::size_t whole =
+      count < sizeof(__m256i) ? 0 : (count - sizeof(__m256i)) / byte_line_length + 1;
+  const std::size_t most = std::min(room, whole);
   std::size_t n = 0;
-  for (; n < room && count - byte_line_length * n >= sizeof(__m256i); ++n) {
+  for (; n < most; ++n) {
     const char* const p = in + byte_line_length * n;
     const __m256i line = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const auto same =
