@@ -27,6 +27,13 @@ constexpr std::size_t found_shown = 40;
 constexpr std::size_t c_source_read_size = std::size_t{1} << 17;
 constexpr std::uint64_t any_number = std::numeric_limits<std::uint64_t>::max();
 
+// Pictures alike one after another, as the glyphs of a font mostly are: their header, and
+// how many have it.
+struct picture_run {
+  bitmap_header header;
+  std::uint64_t count = 0;
+};
+
 struct entry {
   std::uint64_t rows = 0, row_bytes = 0, offset = 0;
   bitmap_header header;
@@ -59,7 +66,7 @@ class parser {
   const c_source_refusal& refusal() const { return refused_; }
   int read_error() const { return in_.error(); }
   byte_layout layout() const { return layout_; }
-  const std::vector<bitmap_header>& pictures() const { return pictures_; }
+  const std::vector<picture_run>& pictures() const { return runs_; }
   std::uint64_t count() const { return count_; }
   const std::uint8_t* bytes() const { return bytes_.data(); }
 
@@ -238,15 +245,12 @@ class parser {
     }
     count_line_ = current_.line;
     if (!number(any_number, count_)) return false;
-    // An entry takes at least 20 characters; the count is only what the source says.
-    pictures_.reserve(
-        static_cast<std::size_t>(std::min<std::uint64_t>(count_, in_.size_hint() / 20)));
     return expect(";");
   }
 
   // An entry's numbers agree with its header and with the pictures before it.
   bool check_entry(const entry& e) {
-    const std::size_t index = pictures_.size();
+    const std::uint64_t index = listed_;
     refused_.picture = index;
     if (count_ == 0 && index == 0) {
       const bool zero = e.rows == 0 && e.row_bytes == 0 && e.offset == 0 &&
@@ -273,7 +277,9 @@ class parser {
 
   bool add_entry(const entry& e) {
     if (!check_entry(e)) return false;
-    pictures_.push_back(e.header);
+    if (runs_.empty() || runs_.back().header.words != e.header.words) runs_.push_back({e.header});
+    ++runs_.back().count;
+    ++listed_;
     return true;
   }
 
@@ -321,12 +327,12 @@ class parser {
       return false;
     }
     // C has no empty arrays: no pictures are one entry of zeros.
-    const std::uint64_t listed = pictures_.size();
+    const std::uint64_t listed = listed_;
     if (count_ != listed && !(count_ == 0 && listed == 1)) {
       refused_.value = count_, refused_.expected = listed;
       return refuse(kind::count_differs, count_line_);
     }
-    if (count_ == 0) pictures_.clear();
+    if (count_ == 0) runs_.clear();
     return expect("}") && expect(";");
   }
 
@@ -357,7 +363,10 @@ class parser {
   }
 
   void next_picture() {
-    const bitmap_header& header = pictures_[picture_++];
+    if (run_taken_ == runs_[run_].count) ++run_, run_taken_ = 0;
+    ++run_taken_;
+    ++picture_;
+    const bitmap_header& header = runs_[run_].header;
     const std::uint64_t rows = header.row_count(), row_bytes = header.row_bytes();
     const std::uint64_t bands = (rows + 7) / 8;
     const std::uint64_t rows_left = rows - 8 * (bands - (bands > 0 ? 1 : 0));
@@ -430,43 +439,48 @@ class parser {
   c_source_refusal refused_;
   byte_layout layout_ = byte_layout::rows;
   std::uint64_t count_ = 0, count_line_ = 0;
-  std::vector<bitmap_header> pictures_;
-  std::uint64_t total_ = 0;  // the bytes of the pictures read so far
+  std::vector<picture_run> runs_;
+  std::uint64_t listed_ = 0;  // the pictures in runs_
+  std::uint64_t total_ = 0;   // the bytes of the pictures read so far
   std::vector<std::uint8_t> bytes_;
   std::size_t filled_ = 0;
   // The room kept free for the bytes of a line read whole: the widest row, and more, so
   // that the room is made seldom.
   std::size_t line_room_ = 4096;
-  std::size_t picture_ = 0;  // the next picture whose bytes are checked
+  std::uint64_t picture_ = 0;    // the next picture whose bytes are checked
+  std::size_t run_ = 0;          // its run
+  std::uint64_t run_taken_ = 0;  // and the pictures of that run before it
   picture_bytes band_;
 };
 
 // Each picture's header and rows, straight into the output's buffer where they fit in it.
 void write_file(const parser& source, output_stream& out) {
   std::vector<std::uint8_t> rows;
-  std::uint64_t offset = 0;
-  for (const bitmap_header& header : source.pictures()) {
-    if (out.failed()) return;
-    const std::size_t row_count = header.row_count(), row_bytes = header.row_bytes();
-    const std::size_t size = row_count * row_bytes;
-    const std::uint8_t* bytes = source.bytes() + offset;
-    if (source.layout() != byte_layout::rows) {
-      rows.resize(size);
-      from_layout(source.layout(), bytes, row_count, row_bytes, rows.data());
-      bytes = rows.data();
-    }
-    offset += layout_size(source.layout(), row_count, row_bytes);
+  const std::uint8_t* bytes = source.bytes();
+  for (const picture_run& run : source.pictures()) {
     std::uint8_t words[header_bytes];
+    for (std::size_t w = 0; w < header_words; ++w) write_word(run.header.words[w], words + 2 * w);
+    const std::size_t row_count = run.header.row_count(), row_bytes = run.header.row_bytes();
+    const std::size_t size = row_count * row_bytes;
+    const std::size_t in_layout = layout_size(source.layout(), row_count, row_bytes);
     const bool fits = header_bytes + size <= out.capacity();
-    std::uint8_t* const to =
-        fits ? reinterpret_cast<std::uint8_t*>(out.reserve(header_bytes + size)) : words;
-    for (std::size_t w = 0; w < header_words; ++w) write_word(header.words[w], to + 2 * w);
-    if (fits) {
-      if (size > 0) std::memcpy(to + header_bytes, bytes, size);  // bytes may be null then
-      out.commit(header_bytes + size);
-    } else {
-      out.write(words, header_bytes);
-      out.write(bytes, size);
+    for (std::uint64_t i = 0; i < run.count; ++i, bytes += in_layout) {
+      if (out.failed()) return;
+      const std::uint8_t* picture = bytes;
+      if (source.layout() != byte_layout::rows) {
+        rows.resize(size);
+        from_layout(source.layout(), bytes, row_count, row_bytes, rows.data());
+        picture = rows.data();
+      }
+      if (fits) {
+        char* const to = out.reserve(header_bytes + size);
+        std::memcpy(to, words, header_bytes);
+        if (size > 0) std::memcpy(to + header_bytes, picture, size);  // picture may be null then
+        out.commit(header_bytes + size);
+      } else {
+        out.write(words, header_bytes);
+        out.write(picture, size);
+      }
     }
   }
 }

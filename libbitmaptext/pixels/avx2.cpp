@@ -222,23 +222,104 @@ __attribute__((target("avx2"))) void expand_narrow_rows(const std::uint8_t* in,
   }
 }
 
-// A line in one vector, compared whole with its form: the fixed characters must match, the
-// drawing's must be neither '*' (which the form holds there) nor a newline. The digits are
-// read from the table.
+namespace {
+
+// Eight lines of one byte, 184 characters, in six vectors: for each character, what it must
+// be to match (its form's character, or '*' in a drawing, which must not match), and
+// whether it must match, must only not be a newline (a drawing's), or may be anything (a
+// digit's, or one past the eight lines).
+constexpr std::size_t block_lines = 8, block_vectors = 6, block_chars = 32 * block_vectors;
+static_assert(block_lines * byte_line_length <= block_chars);
+struct block_form {
+  alignas(32) char chars[block_chars];
+  alignas(32) char fixed[block_chars];
+  alignas(32) char checked[block_chars];  // fixed or drawing
+  alignas(32) char drawing[block_chars];
+};
+constexpr block_form make_block_form() {
+  block_form form{};
+  for (std::size_t i = 0; i < block_lines * byte_line_length; ++i) {
+    const char c = byte_line_form[i % byte_line_length];
+    if (c == 'h') continue;
+    const bool drawn = c == 'd';
+    form.chars[i] = drawn ? '*' : c;
+    form.fixed[i] = drawn ? '\0' : '\xff';
+    form.drawing[i] = drawn ? '\xff' : '\0';
+    form.checked[i] = '\xff';
+  }
+  return form;
+}
+constexpr block_form eight_lines = make_block_form();
+
+__attribute__((target("avx2"))) inline __m256i form_vector(const char* table, std::size_t v) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(table + 32 * v));
+}
+
+// Eight lines at p, whose six vectors lie within the text: their bytes to out, or false
+// with out unwritten. The characters are checked against the form a vector at a time, the
+// first one alone, since most runs end at the first line of another kind; then the sixteen
+// digits are read in one vector.
+__attribute__((target("avx2"))) bool read_eight_lines(const char* p, std::uint8_t* out) {
+  const __m256i newline = _mm256_set1_epi8('\n');
+  __m256i wrong = _mm256_setzero_si256();
+  for (std::size_t v = 0; v < block_vectors; ++v) {
+    const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * v));
+    const __m256i same = _mm256_cmpeq_epi8(chars, form_vector(eight_lines.chars, v));
+    const __m256i newlines = _mm256_cmpeq_epi8(chars, newline);
+    wrong = _mm256_or_si256(
+        wrong, _mm256_and_si256(_mm256_xor_si256(same, form_vector(eight_lines.fixed, v)),
+                                form_vector(eight_lines.checked, v)));
+    wrong = _mm256_or_si256(wrong, _mm256_and_si256(newlines, form_vector(eight_lines.drawing, v)));
+    if (v == 0 && _mm256_testz_si256(wrong, wrong) == 0) return false;
+  }
+  if (_mm256_testz_si256(wrong, wrong) == 0) return false;
+  const auto pair = [p](std::size_t line) {
+    std::int16_t two;
+    std::memcpy(&two, p + byte_line_length * line + 4, 2);
+    return two;
+  };
+  const __m128i digits =
+      _mm_setr_epi16(pair(0), pair(1), pair(2), pair(3), pair(4), pair(5), pair(6), pair(7));
+  // '0' to '9' are 0 to 9 less '0'; 'a' to 'f' and 'A' to 'F' are 0 to 5 less 'a' once
+  // made small; no other character is either.
+  const __m128i less_zero = _mm_sub_epi8(digits, _mm_set1_epi8('0'));
+  const __m128i decimal = _mm_cmpeq_epi8(_mm_min_epu8(less_zero, _mm_set1_epi8(9)), less_zero);
+  const __m128i less_a =
+      _mm_sub_epi8(_mm_or_si128(digits, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+  const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(less_a, _mm_set1_epi8(5)), less_a);
+  if (_mm_movemask_epi8(_mm_or_si128(decimal, letter)) != 0xFFFF) return false;
+  const __m128i values =
+      _mm_blendv_epi8(_mm_add_epi8(less_a, _mm_set1_epi8(10)), less_zero, decimal);
+  // Each line's two digits, the first in the lower byte, as 16 x first + second.
+  const __m128i bytes = _mm_maddubs_epi16(values, _mm_set1_epi16(0x0110));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(bytes, bytes));
+  return true;
+}
+
+}  // namespace
+
+// Eight lines at a time where they are all of the form, then a line in one vector, compared
+// whole with its form: the fixed characters must match, the drawing's must be neither '*'
+// (which the form holds there) nor a newline. Their digits are read from the table.
 __attribute__((target("avx2"))) std::size_t read_byte_lines(const char* in, std::size_t count,
                                                             std::uint8_t* out, std::size_t room) {
-  const __m256i form =
-      _mm256_setr_epi8(' ', ' ', '0', 'x', 0, 0, ',', ' ', '/', '*', ' ', '*', '*', '*', '*', '*',
-                       '*', '*', '*', ' ', '*', '/', '\n', 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  std::size_t n = 0;
+  while (room - n >= block_lines && count - byte_line_length * n >= block_chars &&
+         read_eight_lines(in + byte_line_length * n, out + n)) {
+    n += block_lines;
+  }
+  const __m256i form = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(eight_lines.chars));
   const __m256i newline = _mm256_set1_epi8('\n');
   // A bit for each of the line's characters, the first lowest.
-  constexpr std::uint32_t fixed = 0b111'1000'0000'0111'1100'1111;
-  constexpr std::uint32_t drawing = 0b000'0111'1111'1000'0000'0000;
+  const auto fixed = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(eight_lines.fixed))));
+  const auto drawing = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(eight_lines.drawing))));
+  constexpr std::uint32_t one_line = (std::uint32_t{1} << byte_line_length) - 1;
   // The lines whose vector lies within the count.
   const std::size_t whole =
       count < sizeof(__m256i) ? 0 : (count - sizeof(__m256i)) / byte_line_length + 1;
   const std::size_t most = std::min(room, whole);
-  std::size_t n = 0;
   for (; n < most; ++n) {
     const char* const p = in + byte_line_length * n;
     const __m256i line = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -248,7 +329,8 @@ __attribute__((target("avx2"))) std::size_t read_byte_lines(const char* in, std:
         static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(line, newline)));
     const unsigned high = hex_digit_values[static_cast<unsigned char>(p[4])];
     const unsigned low = hex_digit_values[static_cast<unsigned char>(p[5])];
-    if ((((same ^ fixed) & (fixed | drawing)) | (newlines & drawing) | ((high | low) >> 4)) != 0) {
+    if (((((same ^ fixed) & (fixed | drawing)) | (newlines & drawing)) & one_line) != 0 ||
+        (high | low) > 15) {
       break;
     }
     out[n] = static_cast<std::uint8_t>(high << 4 | low);

@@ -13,7 +13,10 @@
 
 namespace bitmaptext {
 
-inline constexpr std::size_t byte_line_length = 23;
+// What each of the line's characters must be: itself, a hexadecimal digit ('h'), or a
+// character of the drawing ('d').
+inline constexpr char byte_line_form[] = "  0xhh, /* dddddddd */\n";
+inline constexpr std::size_t byte_line_length = sizeof byte_line_form - 1;
 
 // The value of a hexadecimal digit, or 16 for any other character.
 inline constexpr std::array<unsigned char, 256> hex_digit_values = [] {

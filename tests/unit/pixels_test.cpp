@@ -232,7 +232,7 @@ TEST_P(Kernels, ByteLinesAsThePlainRuleReadsThem) {
   for (std::size_t room = 0; room <= lines; ++room) {
     expect_lines(text, text.size(), room, "room " + std::to_string(room));
   }
-  for (const std::size_t line : {0, 1, 2, 30, 36, 37, 38, 39}) {
+  for (const std::size_t line : {0, 1, 2, 7, 8, 30, 31, 32, 36, 37, 38, 39}) {
     for (std::size_t at = line * length; at < (line + 1) * length; ++at) {
       for (const char c : {'*', '\n', 'g', ' ', '0', 'X', '/'}) {
         std::string changed = text;
