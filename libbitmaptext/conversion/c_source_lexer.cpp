@@ -278,7 +278,9 @@ bool lexer::entry_like_last(const char*& at, std::uint64_t (&numbers)[11],
   }
   const char* p = at + last.offset_from;
   const char* const first = p;
-  std::uint64_t offset = 0;
+  const portable::leading_decimal lead = portable::read_leading_decimal(p);
+  std::uint64_t offset = lead.value;
+  p += lead.digits;
   while (is_digit(*p) && p - first < 19) offset = offset * 10 + static_cast<unsigned>(*p++ - '0');
   // What follows the offset starts with its comma, so a longer number is no match.
   const std::size_t rest = last.size - last.offset_to;

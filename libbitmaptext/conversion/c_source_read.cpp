@@ -277,7 +277,11 @@ class parser {
 
   bool add_entry(const entry& e) {
     if (!check_entry(e)) return false;
-    if (runs_.empty() || runs_.back().header.words != e.header.words) runs_.push_back({e.header});
+    // The words compared as their bytes: std::array's == is a call to memcmp here.
+    if (runs_.empty() ||
+        std::memcmp(runs_.back().header.words.data(), e.header.words.data(), header_bytes) != 0) {
+      runs_.push_back({e.header});
+    }
     ++runs_.back().count;
     ++listed_;
     return true;

@@ -97,6 +97,31 @@ inline bool same_chars(const char* a, const char* b, std::size_t n) {
   return ((load_word(a) ^ load_word(b)) & first_n) == 0;
 }
 
+// The decimal that eight characters start with: how many digits lead them (8 where more may
+// follow), and their value. The characters are taken first lowest, whatever the byte order:
+// each step then combines neighbours, pairs, and pairs of pairs (Lemire's method).
+struct leading_decimal {
+  unsigned digits = 0;
+  std::uint64_t value = 0;
+};
+inline leading_decimal read_leading_decimal(const char* chars) {
+  std::uint64_t word = load_word(chars);
+  if constexpr (!little_endian) word = __builtin_bswap64(word);
+  const std::uint64_t less_zero = word - '0' * low_bits;
+  // A character below '0' borrows into its top bit, one above '9' carries into it; the
+  // first such is found exactly, as no digit before it borrows or carries.
+  const std::uint64_t not_digit = (less_zero | (less_zero + 0x76 * low_bits)) & (0x80 * low_bits);
+  const unsigned digits =
+      not_digit == 0 ? 8 : static_cast<unsigned>(std::countr_zero(not_digit)) / 8;
+  if (digits == 0) return {};
+  // The digits' values at the top, zeros below them as leading zeros.
+  std::uint64_t v = less_zero << (8 * (8 - digits));
+  v = (v * 10) + (v >> 8);
+  constexpr std::uint64_t pairs = 0x000000FF000000FFULL;
+  v = (((v & pairs) * 0x000F424000000064ULL) + (((v >> 16) & pairs) * 0x0000271000000001ULL)) >> 32;
+  return {digits, v};
+}
+
 // Eight characters as the word that loading them gives.
 constexpr std::uint64_t word_of(const char (&chars)[9]) {
   std::array<char, 8> eight{};

@@ -185,6 +185,32 @@ TEST_P(Kernels, NarrowRunsStopAtTheFirstLineOfAnotherShape) {
   }
 }
 
+// The digits that lead eight characters, and their value, beside a plain count: every
+// length, every character after them, and the characters beside the digits' range.
+TEST(Pixels, LeadingDecimalOfEightCharacters) {
+  std::mt19937 random(19);
+  for (unsigned digits = 0; digits <= 8; ++digits) {
+    for (unsigned after = 0; after < 256; ++after) {
+      char chars[8];
+      std::uint64_t value = 0;
+      for (unsigned i = 0; i < 8; ++i) {
+        if (i < digits) {
+          chars[i] = static_cast<char>('0' + random() % 10);
+          value = value * 10 + static_cast<unsigned>(chars[i] - '0');
+        } else {
+          // The first character after the digits is each one in turn, the others anything.
+          chars[i] = static_cast<char>(i == digits ? after : random());
+        }
+      }
+      const bool digit_after = digits < 8 && after >= '0' && after <= '9';
+      if (digit_after) continue;
+      const portable::leading_decimal got = portable::read_leading_decimal(chars);
+      ASSERT_EQ(got.digits, digits) << "character after " << after;
+      ASSERT_EQ(got.value, digits == 0 ? 0 : value) << "character after " << after;
+    }
+  }
+}
+
 // The plain rule for a line of C source for a one-byte row: "  0x", two hexadecimal digits,
 // ", /* ", eight characters that are neither '*' nor a newline, and " */" and a newline.
 bool plain_byte_line(std::string_view line, std::uint8_t& byte) {
