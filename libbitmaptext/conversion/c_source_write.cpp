@@ -107,6 +107,34 @@ char* decimal(char* p, std::uint64_t n) {
   return std::to_chars(p, p + 20, n).ptr;
 }
 
+// A number that grows by small steps, a picture's index or offset, kept as its decimal text:
+// adding carries through the digits, and writing it is a copy of fixed size.
+class decimal_counter {
+ public:
+  void add(std::uint64_t n) {
+    std::size_t at = last;
+    for (unsigned carry = 0; n > 0 || carry > 0; n /= 10) {
+      const unsigned old = at >= first_ ? static_cast<unsigned>(text_[at] - '0') : 0;
+      unsigned digit = old + static_cast<unsigned>(n % 10) + carry;
+      carry = digit >= 10 ? 1 : 0;
+      digit -= 10 * carry;
+      text_[at] = static_cast<char>('0' + digit);
+      first_ = std::min(first_, at);
+      --at;
+    }
+  }
+  // The text at p, which has room for 20 characters more; where it ends.
+  char* write(char* p) const {
+    std::memcpy(p, text_.data() + first_, 20);
+    return p + (last + 1 - first_);
+  }
+
+ private:
+  static constexpr std::size_t last = 19;  // the units; a 64-bit number has at most 20 digits
+  std::array<char, 40> text_{"00000000000000000000"};  // and room to copy 20 from any digit
+  std::size_t first_ = last;
+};
+
 void put(output_stream& out, std::string_view text) {
   out.write(text.data(), text.size());
 }
@@ -196,21 +224,21 @@ void write_line(output_stream& out, const std::uint8_t* bytes, const std::uint8_
 constexpr std::size_t picture_comment_room = 120;
 
 // "  /* 65: 16 rows of 1 byte, from byte 1040 */" and the newline, at p; where it ends.
-char* picture_comment(char* p, std::size_t index, std::size_t rows, std::size_t row_bytes,
-                      std::uint64_t offset) {
+char* picture_comment(char* p, const decimal_counter& index, std::size_t rows,
+                      std::size_t row_bytes, const decimal_counter& offset) {
   const auto text = [&](std::string_view words) {
     std::memcpy(p, words.data(), words.size());
     p += words.size();
   };
   const auto number = [&](std::uint64_t n) { p = decimal(p, n); };
   text("  /* ");
-  number(index);
+  p = index.write(p);
   text(": ");
   number(rows);
   text(rows == 1 ? " row of " : " rows of ");
   number(row_bytes);
   text(row_bytes == 1 ? " byte, from byte " : " bytes, from byte ");
-  number(offset);
+  p = offset.write(p);
   text(" */\n");
   return p;
 }
@@ -230,8 +258,8 @@ char* line_of_bytes(char* p, const std::uint8_t* bytes, const std::uint8_t* row,
   return text_at(p, " */\n");
 }
 
-void write_picture(output_stream& out, std::size_t index, const bitmap_header& header,
-                   std::uint64_t offset, const std::uint8_t* body, byte_layout layout,
+void write_picture(output_stream& out, const decimal_counter& index, const bitmap_header& header,
+                   const decimal_counter& offset, const std::uint8_t* body, byte_layout layout,
                    std::vector<std::uint8_t>& scratch) {
   const std::size_t rows = header.row_count(), row_bytes = header.row_bytes();
   const auto size = static_cast<std::size_t>(layout_size(layout, rows, row_bytes));
@@ -271,7 +299,8 @@ void write_table(output_stream& out, const c_source_options& options, const pict
   put_names(out, options, "const struct ", "_picture", " ");
   put_names(out, options, "", "_pictures", "[] = {\n  /* rows, row_bytes, offset, header */\n");
   std::uint64_t offset = 0;
-  pictures.for_each([&](std::size_t index, const bitmap_header& header, const std::uint8_t*) {
+  decimal_counter offset_text, index_text;
+  pictures.for_each([&](std::size_t, const bitmap_header& header, const std::uint8_t*) {
     // Three numbers of at most 20 digits, eight of 5, and what is between them.
     char* const line = out.reserve(160);
     char* p = line;
@@ -280,17 +309,20 @@ void write_table(output_stream& out, const c_source_options& options, const pict
     *p++ = ',', *p++ = ' ';
     p = decimal(p, header.row_bytes());
     *p++ = ',', *p++ = ' ';
-    p = decimal(p, offset);
+    p = offset_text.write(p);
     p = text_at(p, ", {");
     for (std::size_t w = 0; w < header_words; ++w) {
       if (w != 0) *p++ = ',', *p++ = ' ';
       p = decimal(p, header.words[w]);
     }
     p = text_at(p, "}}, /* ");
-    p = decimal(p, index);
+    p = index_text.write(p);
     p = text_at(p, " */\n");
     out.commit(static_cast<std::size_t>(p - line));
-    offset += layout_size(options.layout, header.row_count(), header.row_bytes());
+    const std::uint64_t size = layout_size(options.layout, header.row_count(), header.row_bytes());
+    offset += size;
+    offset_text.add(size);
+    index_text.add(1);
   });
   if (count == 0) {
     put(out, "  {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}} /* no pictures: C has no empty arrays */\n");
@@ -341,11 +373,12 @@ c_source_written write_c_source(int in_fd, int out_fd, const c_source_options& o
   write_opening(out, options);
   write_table(out, options, pictures, count);
   std::vector<std::uint8_t> scratch;
-  std::uint64_t offset = 0;
-  pictures.for_each([&](std::size_t index, const bitmap_header& header, const std::uint8_t* body) {
+  decimal_counter offset, index;
+  pictures.for_each([&](std::size_t, const bitmap_header& header, const std::uint8_t* body) {
     if (out.failed()) return;
     write_picture(out, index, header, offset, body, options.layout, scratch);
-    offset += layout_size(options.layout, header.row_count(), header.row_bytes());
+    offset.add(layout_size(options.layout, header.row_count(), header.row_bytes()));
+    index.add(1);
   });
   put(out, "};\n");
   if (!out.flush()) return {failure::write(out.error()), true, {}};
