@@ -147,6 +147,26 @@ TEST(CSource, EveryFixtureComesBackInEveryLayout) {
   }
 }
 
+// The comments count the pictures and their bytes, through every carry of a few digits.
+TEST(CSource, CommentsNumberEveryPicture) {
+  std::string font;
+  for (unsigned i = 0; i < 1200; ++i) font += words({8, 1, 1, 0, 0, 0, 0, 0}) + "\x5a";
+  const std::string source = source_of(font);
+  std::size_t at = 0;
+  for (unsigned i = 0; i < 1200; ++i) {
+    const std::string entry = "  {1, 1, " + std::to_string(i) + ", {8, 1, 1, 0, 0, 0, 0, 0}}, /* " +
+                              std::to_string(i) + " */\n";
+    at = source.find(entry, at);
+    ASSERT_NE(at, std::string::npos) << entry;
+  }
+  for (unsigned i = 0; i < 1200; ++i) {
+    const std::string comment = "  /* " + std::to_string(i) + ": 1 row of 1 byte, from byte " +
+                                std::to_string(i) + " */\n  0x5a, /* .#.##.#. */\n";
+    at = source.find(comment, at);
+    ASSERT_NE(at, std::string::npos) << comment;
+  }
+}
+
 TEST(CSource, EmptyFileIsATableOfNoPictures) {
   for (const char* layout : layouts) {
     SCOPED_TRACE(layout);
