@@ -49,6 +49,28 @@ constexpr std::array<std::array<char, 8>, 256> drawn_bytes = [] {
   return table;
 }();
 
+// A one-byte row's line in two copies of 16: "  0xhh, /* " for each byte value, and its
+// pixels drawn with " */" and the newline.
+using line_half = std::array<char, 16>;
+constexpr std::array<line_half, 256> byte_line_starts = [] {
+  std::array<line_half, 256> table{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    const std::string_view start = "  0x??, /* ";
+    std::copy(start.begin(), start.end(), table[b].begin());
+    std::copy_n(hex_bytes[b].begin() + 2, 2, table[b].begin() + 4);
+  }
+  return table;
+}();
+constexpr std::array<line_half, 256> byte_line_ends = [] {
+  std::array<line_half, 256> table{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    std::copy(drawn_bytes[b].begin(), drawn_bytes[b].end(), table[b].begin());
+    const std::string_view end = " */\n";
+    std::copy(end.begin(), end.end(), table[b].begin() + 8);
+  }
+  return table;
+}();
+
 // The complete pictures at the start of a file held whole, one after another.
 struct pictures_in {
   const std::uint8_t* file;
@@ -244,9 +266,14 @@ char* picture_comment(char* p, const decimal_counter& index, std::size_t rows,
 }
 
 // A line of bytes, and the row drawn beside it when there is one, at p, which has room for
-// two characters more; where it ends.
+// four characters more; where it ends.
 char* line_of_bytes(char* p, const std::uint8_t* bytes, const std::uint8_t* row,
                     std::size_t row_bytes) {
+  if (row_bytes == 1 && row != nullptr) {
+    std::memcpy(p, byte_line_starts[bytes[0]].data(), 16);
+    std::memcpy(p + 11, byte_line_ends[row[0]].data(), 16);
+    return p + 23;
+  }
   *p++ = ' ', *p++ = ' ';
   for (std::size_t i = 0; i < row_bytes; ++i, p += 6) std::memcpy(p, hex_bytes[bytes[i]].data(), 8);
   if (row == nullptr) {
@@ -271,7 +298,7 @@ void write_picture(output_stream& out, const decimal_counter& index, const bitma
   }
   const std::size_t lines = row_bytes == 0 ? 0 : size / row_bytes;
   // A picture whose text fits the buffer is written in one piece, the usual case.
-  const std::uint64_t text = picture_comment_room + std::uint64_t{lines} * (9 + 14 * row_bytes) + 2;
+  const std::uint64_t text = picture_comment_room + std::uint64_t{lines} * (9 + 14 * row_bytes) + 4;
   if (text <= out.capacity()) {
     char* const start = out.reserve(static_cast<std::size_t>(text));
     char* p = picture_comment(start, index, rows, row_bytes, offset);
