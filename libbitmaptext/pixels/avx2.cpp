@@ -255,11 +255,13 @@ __attribute__((target("avx2"))) inline __m256i form_vector(const char* table, st
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(table + 32 * v));
 }
 
-// Eight lines at p, whose six vectors lie within the text: their bytes to out, or false
-// with out unwritten. The characters are checked against the form a vector at a time, the
-// first one alone, since most runs end at the first line of another kind; then the sixteen
-// digits are read in one vector.
-__attribute__((target("avx2"))) bool read_eight_lines(const char* p, std::uint8_t* out) {
+// Eight lines at p, whose six vectors lie within the text: their bytes to out, or which
+// lines to look at one by one, out unwritten. The characters are checked against the form a
+// vector at a time, the first one alone: most runs end at a first line of another kind,
+// which that tells at once. Then the sixteen digits are read in one vector.
+enum class block_read { eight, first_wrong, some_wrong };
+
+__attribute__((target("avx2"))) block_read read_eight_lines(const char* p, std::uint8_t* out) {
   const __m256i newline = _mm256_set1_epi8('\n');
   __m256i wrong = _mm256_setzero_si256();
   for (std::size_t v = 0; v < block_vectors; ++v) {
@@ -270,9 +272,13 @@ __attribute__((target("avx2"))) bool read_eight_lines(const char* p, std::uint8_
         wrong, _mm256_and_si256(_mm256_xor_si256(same, form_vector(eight_lines.fixed, v)),
                                 form_vector(eight_lines.checked, v)));
     wrong = _mm256_or_si256(wrong, _mm256_and_si256(newlines, form_vector(eight_lines.drawing, v)));
-    if (v == 0 && _mm256_testz_si256(wrong, wrong) == 0) return false;
+    if (v == 0 && _mm256_testz_si256(wrong, wrong) == 0) {
+      constexpr std::uint32_t first_line = (std::uint32_t{1} << byte_line_length) - 1;
+      const auto wrong_chars = static_cast<std::uint32_t>(_mm256_movemask_epi8(wrong));
+      return (wrong_chars & first_line) != 0 ? block_read::first_wrong : block_read::some_wrong;
+    }
   }
-  if (_mm256_testz_si256(wrong, wrong) == 0) return false;
+  if (_mm256_testz_si256(wrong, wrong) == 0) return block_read::some_wrong;
   const auto pair = [p](std::size_t line) {
     std::int16_t two;
     std::memcpy(&two, p + byte_line_length * line + 4, 2);
@@ -287,13 +293,13 @@ __attribute__((target("avx2"))) bool read_eight_lines(const char* p, std::uint8_
   const __m128i less_a =
       _mm_sub_epi8(_mm_or_si128(digits, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
   const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(less_a, _mm_set1_epi8(5)), less_a);
-  if (_mm_movemask_epi8(_mm_or_si128(decimal, letter)) != 0xFFFF) return false;
+  if (_mm_movemask_epi8(_mm_or_si128(decimal, letter)) != 0xFFFF) return block_read::some_wrong;
   const __m128i values =
       _mm_blendv_epi8(_mm_add_epi8(less_a, _mm_set1_epi8(10)), less_zero, decimal);
   // Each line's two digits, the first in the lower byte, as 16 x first + second.
   const __m128i bytes = _mm_maddubs_epi16(values, _mm_set1_epi16(0x0110));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(bytes, bytes));
-  return true;
+  return block_read::eight;
 }
 
 }  // namespace
@@ -304,8 +310,10 @@ __attribute__((target("avx2"))) bool read_eight_lines(const char* p, std::uint8_
 __attribute__((target("avx2"))) std::size_t read_byte_lines(const char* in, std::size_t count,
                                                             std::uint8_t* out, std::size_t room) {
   std::size_t n = 0;
-  while (room - n >= block_lines && count - byte_line_length * n >= block_chars &&
-         read_eight_lines(in + byte_line_length * n, out + n)) {
+  while (room - n >= block_lines && count - byte_line_length * n >= block_chars) {
+    const block_read got = read_eight_lines(in + byte_line_length * n, out + n);
+    if (got == block_read::first_wrong) return n;  // the usual end of a run
+    if (got == block_read::some_wrong) break;
     n += block_lines;
   }
   const __m256i form = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(eight_lines.chars));
