@@ -211,7 +211,10 @@ bool lexer::take_entry_line(std::uint64_t (&numbers)[11], const std::uint64_t (&
   // The first line's indent is gone with the blank before it.
   const char* p = p_;
   if (p[0] == ' ' && p[1] == ' ') p += 2;
-  if (!entry_like_last(p, numbers, limits[2]) && !read_entry(p, numbers, limits)) return false;
+  const char* const entry = p;
+  p = entry_like_last(entry, numbers, limits[2]);
+  if (p == nullptr) p = read_entry(entry, numbers, limits);
+  if (p == nullptr) return false;
   if (p[0] != ',' || p[1] != ' ' || p[2] != '/' || p[3] != '*') return false;
   p += 4;
   const char* const stop = p + longest_entry_comment - 3;
@@ -231,22 +234,22 @@ bool lexer::take_entry_line(std::uint64_t (&numbers)[11], const std::uint64_t (&
   return true;
 }
 
-// An entry at p, within the window of its line, read number by number.
-bool lexer::read_entry(const char*& at, std::uint64_t (&numbers)[11],
-                       const std::uint64_t (&limits)[11]) {
-  const char* const start = at;
-  const char* p = at;
-  if (*p++ != '{') return false;
+// An entry at p, within the window of its line, read number by number: where it ends, or
+// nullptr.
+const char* lexer::read_entry(const char* p, std::uint64_t (&numbers)[11],
+                              const std::uint64_t (&limits)[11]) {
+  const char* const start = p;
+  if (*p++ != '{') return nullptr;
   std::size_t offset_from = 0, offset_to = 0;
   for (std::size_t i = 0; i < 11; ++i) {
     if (i == 3) {
-      if (*p++ != '{') return false;
+      if (*p++ != '{') return nullptr;
     }
     const char* first = p;
     std::uint64_t n = 0;
     while (is_digit(*p) && p - first < 19) n = n * 10 + static_cast<unsigned>(*p++ - '0');
     if (p == first || (*first == '0' && p - first > 1) || ends_number(*p) || n > limits[i]) {
-      return false;
+      return nullptr;
     }
     numbers[i] = n;
     if (i == 2) {
@@ -254,27 +257,26 @@ bool lexer::read_entry(const char*& at, std::uint64_t (&numbers)[11],
       offset_to = static_cast<std::size_t>(p - start);
     }
     if (i < 10) {
-      if (p[0] != ',' || p[1] != ' ') return false;
+      if (p[0] != ',' || p[1] != ' ') return nullptr;
       p += 2;
     }
   }
-  if (p[0] != '}' || p[1] != '}') return false;
+  if (p[0] != '}' || p[1] != '}') return nullptr;
   p += 2;
   last_entry_.size = static_cast<std::size_t>(p - start);
   std::memcpy(last_entry_.text.data(), start, last_entry_.size);
   last_entry_.offset_from = offset_from, last_entry_.offset_to = offset_to;
   std::memcpy(last_entry_.numbers, numbers, sizeof numbers);
-  at = p;
-  return true;
+  return p;
 }
 
 // An entry at p, within the window of its line, that is the last one read whole but for its
-// offset.
-bool lexer::entry_like_last(const char*& at, std::uint64_t (&numbers)[11],
-                            std::uint64_t offset_limit) const {
+// offset: where it ends, or nullptr.
+const char* lexer::entry_like_last(const char* at, std::uint64_t (&numbers)[11],
+                                   std::uint64_t offset_limit) const {
   const entry_memo& last = last_entry_;
   if (last.size == 0 || !portable::same_chars(at, last.text.data(), last.offset_from)) {
-    return false;
+    return nullptr;
   }
   const char* p = at + last.offset_from;
   const char* const first = p;
@@ -286,12 +288,11 @@ bool lexer::entry_like_last(const char*& at, std::uint64_t (&numbers)[11],
   const std::size_t rest = last.size - last.offset_to;
   if (p == first || (*first == '0' && p - first > 1) || offset > offset_limit ||
       !portable::same_chars(p, last.text.data() + last.offset_to, rest)) {
-    return false;
+    return nullptr;
   }
   std::memcpy(numbers, last.numbers, sizeof numbers);
   numbers[2] = offset;
-  at = p + rest;
-  return true;
+  return p + rest;
 }
 
 bool lexer::take_byte_line(std::uint8_t* out, std::size_t room, std::size_t& taken) {

@@ -190,9 +190,10 @@ class lexer {
   bool read_byte_line(std::uint8_t* out, std::size_t room, std::size_t& taken);
   void skip_comment();
   bool take_entry_line(std::uint64_t (&numbers)[11], const std::uint64_t (&limits)[11]);
-  bool read_entry(const char*& p, std::uint64_t (&numbers)[11], const std::uint64_t (&limits)[11]);
-  bool entry_like_last(const char*& p, std::uint64_t (&numbers)[11],
-                       std::uint64_t offset_limit) const;
+  const char* read_entry(const char* p, std::uint64_t (&numbers)[11],
+                         const std::uint64_t (&limits)[11]);
+  const char* entry_like_last(const char* p, std::uint64_t (&numbers)[11],
+                              std::uint64_t offset_limit) const;
 
   // A comment line as carray writes them before each picture, "  /*", no '*' or newline,
   // and "*/" and a newline, at p before end: where it ends, or nullptr.
