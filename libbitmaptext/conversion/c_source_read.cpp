@@ -466,7 +466,9 @@ void write_file(const parser& source, output_stream& out) {
     for (std::size_t w = 0; w < header_words; ++w) write_word(run.header.words[w], words + 2 * w);
     const std::size_t row_count = run.header.row_count(), row_bytes = run.header.row_bytes();
     const std::size_t size = row_count * row_bytes;
-    const std::size_t in_layout = layout_size(source.layout(), row_count, row_bytes);
+    // Each picture's bytes are held, so their size is within a size_t.
+    const auto in_layout =
+        static_cast<std::size_t>(layout_size(source.layout(), row_count, row_bytes));
     const bool fits = header_bytes + size <= out.capacity();
     for (std::uint64_t i = 0; i < run.count; ++i, bytes += in_layout) {
       if (out.failed()) return;
