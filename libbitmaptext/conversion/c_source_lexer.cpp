@@ -216,18 +216,8 @@ bool lexer::take_entry_line(std::uint64_t (&numbers)[11], const std::uint64_t (&
   if (p == nullptr) p = read_entry(entry, numbers, limits);
   if (p == nullptr) return false;
   if (p[0] != ',' || p[1] != ' ' || p[2] != '/' || p[3] != '*') return false;
-  p += 4;
-  const char* const stop = p + longest_entry_comment - 3;
-  for (;; p += 8) {
-    const std::uint64_t word = portable::load_word(p);
-    const std::uint64_t marks =
-        portable::chars_equal_to(word, '*') | portable::chars_equal_to(word, '\n');
-    if (marks != 0) {
-      p += portable::first_marked(marks);
-      break;
-    }
-    if (p >= stop) return false;
-  }
+  // The comment's end within its longest, which the window holds.
+  p = star_or_newline(p + 4, p + longest_entry_comment);
   if (p[0] != '*' || p[1] != '/' || p[2] != '\n') return false;
   p_ = p + 3;
   ++line_;

@@ -346,12 +346,13 @@ class parser {
   // The bytes from `from` on, just read from `first_line` on, `per_line` a line, fit the
   // pictures.
   bool check_bytes(std::size_t from, std::uint64_t first_line, std::size_t per_line) {
-    const std::uint64_t line = first_line + (filled_ - 1 - from) / per_line;
+    // Worked out only for a refusal.
+    const auto line_of = [&](std::uint64_t k) { return first_line + (k - from) / per_line; };
     if (filled_ > expected()) {
       refused_.expected = expected();
-      return refuse(kind::too_many_bytes, line);
+      return refuse(kind::too_many_bytes, line_of(expected()));
     }
-    if (total_ == 0) return from > 0 || bytes_[0] == 0 || refuse(kind::byte_not_zero, line);
+    if (total_ == 0) return from > 0 || bytes_[0] == 0 || refuse(kind::byte_not_zero, line_of(0));
     if (is_row_layout(layout_)) return true;
     for (std::size_t k = from; k < filled_; ++k) {
       while (k >= band_.end) next_picture();
@@ -360,7 +361,7 @@ class parser {
           layout_ == byte_layout::pages ? r >= band_.last_band : r % band_.bands == band_.bands - 1;
       if (last && (bytes_[k] & ~band_.inside & 0xFFU) != 0) {
         refused_.picture = picture_ - 1, refused_.value = k;
-        return refuse(kind::stray_pixel, first_line + (k - from) / per_line);
+        return refuse(kind::stray_pixel, line_of(k));
       }
     }
     return true;
