@@ -140,7 +140,9 @@ rows_read encode_rows(line_reader& in, output_stream& out, line_buffer& buffer,
       row += taken;
       continue;
     }
-    buffer.clear(shape.clear_width);
+    // Strictly, a short row's missing pixels are clear whatever the clear width: what is not
+    // drawn is never taken from the row above.
+    buffer.clear(rules.strict ? static_cast<std::int64_t>(width) : shape.clear_width);
     line_view line;
     // Strictly, the characters just past the row are seen too: a carriage return there is
     // told as itself.

@@ -65,7 +65,8 @@ failure header_failure(const header_problem& problem);
 // What a picture's rows are held to beyond the encoder's own reading.
 struct row_rules {
   // Rows of "#" and "." only, none longer than the picture, and no line a merge left (which
-  // refuses at once; the others are told in rows_read::strict).
+  // refuses at once; the others are told in rows_read::strict); a short row is clear past
+  // its end, whatever the clear width.
   bool strict = false;
   // The rows are the text's lines alone: where the text ends first, no rows are made from
   // the line buffer, since the caller refuses the picture.

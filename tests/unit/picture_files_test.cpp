@@ -285,6 +285,33 @@ TEST(PictureFiles, StrictPackRefusesWhatLeniencyWouldChangeNamingTheColumn) {
   EXPECT_EQ(cut.out, "");
 }
 
+TEST(PictureFiles, StrictPackClearsAShortRowWhateverTheClearWidth) {
+  // Rows of 8 pixels: a full row, then two short ones, and a row line left empty.
+  const std::string rows = "########\n.#\n#\n\n";
+  struct shape {
+    const char* clear_width;
+    std::string lenient;  // the bytes of the rows as the filters' rule packs them
+  };
+  const shape cases[] = {
+      {"0", "\xFF\x5F\x9F\x1F"},  // each short row keeps the pixels of the row above
+      {"4", "\xFF\x4F\x8F\x0F"},  // and past the clear width
+      {"8", std::string("\xFF\x40\x80\x00", 4)},
+  };
+  for (const shape& c : cases) {
+    SCOPED_TRACE(c.clear_width);
+    const std::string text = std::string(c.clear_width) + " 4 1 0 0 0 0 0\n" + rows;
+    const converted lenient = run_converter({"pack"}, text);
+    const converted strict = run_converter({"pack", "--strict"}, text);
+    ASSERT_EQ(lenient.status, 0) << lenient.err;
+    ASSERT_EQ(strict.status, 0) << strict.err;
+    EXPECT_EQ(strict.err, "");
+    ASSERT_EQ(lenient.out.size(), 20U);
+    EXPECT_TRUE(lenient.out.substr(16) == c.lenient);
+    EXPECT_TRUE(strict.out.substr(0, 16) == lenient.out.substr(0, 16));
+    EXPECT_TRUE(strict.out.substr(16) == std::string("\xFF\x40\x80\x00", 4));
+  }
+}
+
 TEST(PictureFiles, OutputThatFailsPartWayKeepsTheBytesBeforeIt) {
   const std::string font = font_text(3);
   const std::string file = run_converter({"pack"}, font).out;
