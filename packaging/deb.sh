@@ -32,7 +32,9 @@ depends="libc6 (>= $glibc)"
 build_ids=()
 for program in "$root"/usr/bin/*; do
   case " ${DEB_BUILD_OPTIONS:-} " in *" nostrip "*) continue ;; esac
-  if "$OBJDUMP" -h "$program" | grep -q ' \.debug_info '; then
+  # Read whole first: grep -q stops at its match, and objdump's SIGPIPE would fail the test.
+  sections=$("$OBJDUMP" -h "$program")
+  if grep -q ' \.debug_info ' <<< "$sections"; then
     id=$("$READELF" -n "$program" | sed -n 's/^ *Build ID: *//p')
     [ -n "$id" ] || { echo "deb: $program has no build id" >&2; exit 1; }
     mkdir -p "$debug/usr/lib/debug/.build-id/${id:0:2}"

@@ -9,7 +9,7 @@
 # saves, diffs, failure paths, a conflict left by git and the package headers.
 # usage: emacs.sh SOURCE_DIR BIN_DIR LISP_DIR
 #   BIN_DIR holds bitmaptext; LISP_DIR holds bitmaptext.el. Exits 77, "skipped", without emacs.
-set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../shell_test.sh"
 source=$(cd "$1" && pwd) bin=$(cd "$2" && pwd) lisp=$(cd "$3" && pwd)
 command -v emacs > /dev/null || { echo "skipped: emacs is missing"; exit 77; }
 export PATH=$bin:$PATH
@@ -145,7 +145,7 @@ for edit in 52 53; do
 done
 
 # A new file: typed in the buffer, packed on its first save.
-bitmaptext show "$fixtures/font.bin" | head -34 > two.txt
+head -c 64 "$fixtures/font.bin" | bitmaptext show > two.txt
 emacs_edit new.bin '(report "new" (list bitmaptext--kind major-mode (buffer-size)))' \
   '(insert-file-contents "two.txt")' '(save-buffer)'
 [ "$(report new)" = "(text bitmaptext-mode 0)" ] ||

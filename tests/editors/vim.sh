@@ -12,7 +12,7 @@
 # usage: vim.sh SOURCE_DIR BIN_DIR VIMFILES
 #   BIN_DIR holds bitmaptext; VIMFILES is the 'packpath' folder that holds
 #   pack/bitmaptext/opt/bitmaptext. Exits 77, "skipped", without vim.
-set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../shell_test.sh"
 source=$(cd "$1" && pwd) bin=$(cd "$2" && pwd) vimfiles=$(cd "$3" && pwd)
 command -v vim > /dev/null || { echo "skipped: vim is missing"; exit 77; }
 export PATH=$bin:$PATH
@@ -134,7 +134,7 @@ cases() {
   done
 
   # A new file: typed in the buffer, packed on its first save.
-  bitmaptext show "$fixtures/font.bin" | head -34 > two.txt
+  head -c 64 "$fixtures/font.bin" | bitmaptext show > two.txt
   vim_edit new.bin 'call Report("new", &modified . "," . line("$"))' \
     'call setline(1, readfile("two.txt"))' \
     'write'

@@ -5,7 +5,7 @@
 # fails is kept in build-fuzz/artifacts and printed whole in base64, so that a CI log alone
 # reproduces it: base64 -d > crash && build-fuzz/tests/fuzz/fuzz_TARGET crash
 # usage: tests/fuzz/run.sh [SECONDS_EACH]   (default 60)
-set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../shell_test.sh"
 cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 build=build-fuzz

@@ -6,7 +6,7 @@
 # as bitmaptext show shows it; and a one-picture file's bytes in rows-lsb are those that
 # netpbm's pbmtoxbm writes for the same picture; and neither verb writes into its input.
 # usage: c_arrays.sh BITMAPTEXT SOURCE_DIR   (exits 77, "skipped", without the tools)
-set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../shell_test.sh"
 bitmaptext=$(cd "$(dirname "$1")" && pwd)/$(basename "$1") source=$(cd "$2" && pwd)
 for tool in gcc clang g++ clang++ pbmtoxbm; do
   command -v "$tool" > /dev/null || { echo "skipped: $tool is missing"; exit 77; }
@@ -19,7 +19,9 @@ warnings=(-Wall -Wextra -Werror -pedantic)
 compilers=("gcc -std=c99" "gcc -std=c11" "clang -std=c99" "clang -std=c17"
            "g++ -x c++ -std=c++11" "g++ -x c++ -std=c++20" "clang++ -x c++ -std=c++17")
 
-# The picture at INDEX of a file of pictures, its bytes alone.
+# The picture at INDEX of a file of pictures, its bytes alone. head reads no more than it
+# writes and tail reads to the end: a reader that stops early would end the test by the
+# writer's SIGPIPE, as `tail -c +N | head -c SIZE` did when tail wrote its rest in two pieces.
 picture_at() {
   local file=$1 index=$2 at=0 size i words
   for ((i = 0; ; i++)); do
@@ -28,7 +30,7 @@ picture_at() {
     [ "$i" -eq "$index" ] && break
     at=$((at + size))
   done
-  tail -c +$((at + 1)) "$file" | head -c "$size"
+  head -c $((at + size)) "$file" | tail -c "$size"
 }
 
 compiled=0

@@ -5,7 +5,7 @@
 # merges with them, and the editors' integrations from it in Vim and Emacs, a merge's conflict
 # resolved in them too.
 # usage: check.sh BUILD_DIR VERSION SOURCE_DIR   (exits 77, "skipped", without man or dpkg-deb)
-set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../shell_test.sh"
 build=$1 version=$2 source=$3
 for tool in man dpkg-deb objcopy; do
   command -v "$tool" > /dev/null || { echo "skipped: $tool is missing"; exit 77; }
@@ -76,10 +76,13 @@ mkdir "$scratch/nostrip"
 DEB_BUILD_OPTIONS=nostrip bash "$source/packaging/deb.sh" "$build" "$scratch/nostrip" > /dev/null ||
   fail "deb.sh failed with nostrip"
 dpkg-deb -x "$scratch"/nostrip/bitmaptext_*.deb "$scratch/nostrip/root"
-readelf -S "$scratch/nostrip/root/usr/bin/bitmap2txt" | grep -q ' \.symtab ' ||
-  fail "DEB_BUILD_OPTIONS=nostrip did not keep the symbols"
+# The section lists are read whole before grep -q looks in them: grep stops at its match, and
+# readelf, still writing, would fail the pipeline by SIGPIPE.
+sections=$(readelf -S "$scratch/nostrip/root/usr/bin/bitmap2txt")
+grep -q ' \.symtab ' <<< "$sections" || fail "DEB_BUILD_OPTIONS=nostrip did not keep the symbols"
 for program in bitmap2txt txt2bitmap bitmaptext; do
-  readelf -S "$scratch/root/usr/bin/$program" | grep -qE ' \.(symtab|debug_info|comment) ' &&
+  sections=$(readelf -S "$scratch/root/usr/bin/$program")
+  ! grep -qE ' \.(symtab|debug_info|comment) ' <<< "$sections" ||
     fail "$program is not stripped in the package"
 done
 run_both "$scratch/root/usr/bin"

@@ -8,7 +8,7 @@
 # line, and run to their end; less must show the pictures of *.bin files and leave every
 # other file to lesspipe.
 # usage: git_and_less.sh SOURCE_DIR PROGRAM_DIR...   (exits 77, "skipped", without git or less)
-set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../shell_test.sh"
 source=$(cd "$1" && pwd)
 shift
 for tool in git less lesspipe script timeout gzip od; do

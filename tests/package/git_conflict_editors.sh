@@ -11,7 +11,7 @@
 #   BIN_DIR holds bitmaptext; VIMFILES is the 'packpath' folder that holds
 #   pack/bitmaptext/opt/bitmaptext; LISP_DIR holds bitmaptext.el.
 #   Exits 77, "skipped", without git, vim or emacs.
-set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../shell_test.sh"
 source=$(cd "$1" && pwd) bin=$(cd "$2" && pwd) vimfiles=$(cd "$3" && pwd) lisp=$(cd "$4" && pwd)
 for tool in git vim emacs; do
   command -v "$tool" > /dev/null || { echo "skipped: $tool is missing"; exit 77; }

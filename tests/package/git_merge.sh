@@ -9,7 +9,7 @@
 # keep working; a side that is not wholly pictures must conflict as a binary file does; and
 # git diff must mark a changed pixel as a word and head each hunk with its glyph's header.
 # usage: git_merge.sh SOURCE_DIR PROGRAM_DIR...   (exits 77, "skipped", without git)
-set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../shell_test.sh"
 source=$(cd "$1" && pwd)
 shift
 command -v git > /dev/null || { echo "skipped: git is missing"; exit 77; }

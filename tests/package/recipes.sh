@@ -5,7 +5,7 @@
 # changed packed picture as the text rows that changed; and a font as a C header, with a C
 # program compiled from it that draws glyph 65 as bitmaptext show does.
 # usage: recipes.sh BUILD_DIR SOURCE_DIR   (exits 77, "skipped", without netpbm or git)
-set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../shell_test.sh"
 build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
 for tool in pnmtopng pngtopnm pamtopnm pamfile pbmmake git cc; do
   command -v "$tool" > /dev/null || { echo "skipped: $tool is missing"; exit 77; }

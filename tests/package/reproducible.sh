@@ -6,12 +6,12 @@
 # also pass lintian, as built under umask 002. A RelWithDebInfo build's -dbgsym package is
 # compared as well.
 # usage: reproducible.sh SOURCE_CHECKOUT
-set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../shell_test.sh"
 checkout=$(cd "$1" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "reproducible: $*" >&2; exit 1; }
-news_date=$(sed -n 's/^## [0-9.]* (\([0-9-]*\))$/\1/p' "$checkout/NEWS.md" | head -1)
+news_date=$(sed -n 's/^## [0-9.]* (\([0-9-]*\))$/\1/p; T; q' "$checkout/NEWS.md")
 
 # Where the second build goes: another file system where there is one (tmpfs), another user
 # where this is root.
