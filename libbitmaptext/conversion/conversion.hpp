@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The two conversions, each over a pair of file descriptors, as the programs run them.
+// The filters' two conversions, each over a pair of file descriptors, as the programs run
+// them, and what every conversion of the library reports: a failure, its options, its size.
 #pragma once
 
 #include <array>
@@ -12,7 +13,7 @@
 namespace bitmaptext {
 
 // What stopped a conversion, with the numbers its diagnostic needs. The words of every
-// diagnostic are the program frame's (program.cpp).
+// diagnostic are the program frame's (frame/report.cpp and the verbs' words).
 struct failure {
   enum class kind {
     none,
@@ -38,6 +39,8 @@ struct failure {
     not_pictures,
     // A file of pictures read twice was not the same the second time.
     input_changed,
+    // The frame's own: the input is the output's file.
+    input_is_output,
   };
   kind what = kind::none;
   int error = 0;

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bitmaptext {
@@ -92,6 +94,59 @@ merge_run run_merge(const merge_paths& paths, const merge_labels& labels,
   if (closed) return fail(closed.error);
   if (::rename(scratch.c_str(), paths.ours) != 0) return fail(errno);
   return run;
+}
+
+outcome merge_verb(const verb_call& call, int, int, const frame_options& options) {
+  const std::vector<const char*>& operands = call.operands;
+  const merge_paths paths{operands[0], operands[1], operands[2]};
+  const bool named = operands.size() == 4;
+  const std::string name = named ? operands[3] : paths.ours;
+  const std::string ours = named ? "ours:" + name : "ours";
+  const std::string theirs = named ? "theirs:" + name : "theirs";
+  const merge_run run = run_merge(paths, {ours, theirs}, options);
+  outcome done;
+  const auto say = [&](std::string words) {
+    done.said.push_back({diagnostic::subject::none, {}, 0, 0, std::move(words)});
+  };
+  const auto number = [](std::uint64_t n) { return std::to_string(n); };
+  if (run.what != merge_run::trouble::none) {
+    const std::string why = std::string(run.file) + ": " + std::strerror(run.error);
+    say(run.what == merge_run::trouble::cannot_write ? "cannot write " + why : why);
+    done.status = exit_status::trouble;
+    return done;
+  }
+  const merge_result& merged = run.merged;
+  switch (merged.what) {
+    case merge_result::outcome::merged:
+      return done;
+    case merge_result::outcome::conflicts:
+      for (const picture_conflict& c : merged.conflicts) {
+        std::string line = name;
+        if (c.first_picture == c.last_picture) {
+          line += ": picture " + number(c.first_picture);
+        } else {
+          line += ": pictures " + number(c.first_picture) + " to " + number(c.last_picture);
+        }
+        line += " (line " + number(c.line) + ")";
+        line += c.first_picture == c.last_picture ? " has" : " have";
+        line += " conflicting changes";
+        say(line);
+      }
+      done.status = exit_status::refused;  // git's status for a conflict
+      return done;
+    case merge_result::outcome::not_pictures: {
+      const char* side = merged.side == merge_side::ours     ? "ours"
+                         : merged.side == merge_side::theirs ? "theirs"
+                                                             : "the base";
+      say(name + ": not merged, our bytes kept: " + side + " is " + where_pictures_end(merged.end));
+      done.status = exit_status::refused;
+      return done;
+    }
+    case merge_result::outcome::cannot_write:
+      break;  // reported by run_merge as trouble
+  }
+  done.status = exit_status::trouble;
+  return done;
 }
 
 }  // namespace bitmaptext

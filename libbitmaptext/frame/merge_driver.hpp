@@ -5,6 +5,7 @@
 #pragma once
 
 #include "frame/program.hpp"
+#include "frame/verb.hpp"
 #include "merge/picture_merge.hpp"
 
 namespace bitmaptext {
@@ -27,5 +28,9 @@ struct merge_run {
 // with conflicts, and is left as it is otherwise.
 merge_run run_merge(const merge_paths& paths, const merge_labels& labels,
                     const frame_options& options = {});
+
+// bitmaptext merge BASE OURS THEIRS [NAME], as git's merge driver, the verb's run function:
+// the merge, and all the words of its diagnostics and conflict markers.
+outcome merge_verb(const verb_call& call, int in_fd, int out_fd, const frame_options& options);
 
 }  // namespace bitmaptext

@@ -10,33 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "frame/report.hpp"
 
 namespace bitmaptext {
-
-namespace {
-
-// Whether the input can seek is told by trying: a pipe or a terminal refuses, and has
-// nothing to give back to.
-void give_back(int in_fd, std::uint64_t unread) {
-  if (unread > 0) ::lseek(in_fd, -static_cast<off_t>(unread), SEEK_CUR);
-}
-
-std::string checked_run(conversion convert, int in_fd, int out_fd, const frame_options& options) {
-  if (input_is_output(in_fd, out_fd)) return "input file is output file";
-  io_options conversion_options = options.conversion;
-  conversion_options.sized = [&](const conversion_size& size) {
-    grow_pipe(in_fd, size.input, options.pipe_resize);
-    grow_pipe(out_fd, size.output, options.pipe_resize);
-  };
-  const conversion_result result = convert(in_fd, out_fd, conversion_options);
-  give_back(in_fd, result.unread);
-  const failure closing = close_failure(out_fd, options);
-  // The conversion's own failure came first, and is the one reported.
-  return describe(result.ok() ? closing : result.failed);
-}
-
-}  // namespace
 
 failure close_failure(int fd, const frame_options& options) {
   const int closed = options.close_call ? options.close_call(fd) : ::close(fd);
@@ -78,74 +53,58 @@ void grow_pipe(int fd, std::uint64_t traffic, pipe_resize_function resize) {
 
 namespace {
 
-// A refused character as a person reads it: printable ones in quotes, a UTF-8 character as
-// itself, white space by name, any other byte in hexadecimal.
-std::string quoted(const failure& failed) {
-  const std::string character(failed.character.data(), failed.character_length);
-  const auto byte = static_cast<unsigned char>(character.empty() ? 0 : character[0]);
-  if (character.size() > 1 || (byte > 0x20 && byte < 0x7F)) return "\"" + character + "\"";
-  if (byte == ' ') return "a space";
-  if (byte == '\t') return "a tab";
-  if (byte == '\r') return "a carriage return";
-  constexpr char digits[] = "0123456789ABCDEF";
-  return std::string("byte 0x") + digits[byte >> 4] + digits[byte & 0xF];
+// A named file, opened for reading. Where standard output is closed, the file would take its
+// number and be taken for the output: it is moved above it, and the output stays closed.
+int open_input(const char* file, int out_fd) {
+  const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+  if (fd != out_fd || fd < 0) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, out_fd + 1);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return moved;
 }
 
 }  // namespace
 
-std::string describe(const failure& failed) {
-  using kind = failure::kind;
-  const auto number = [](std::int64_t n) { return std::to_string(n); };
-  switch (failed.what) {
-    case kind::none:
-      return {};
-    case kind::cannot_read:
-      return std::string("cannot read standard input: ") + std::strerror(failed.error);
-    case kind::cannot_write:
-      return std::string("cannot write standard output: ") + std::strerror(failed.error);
-    case kind::input_empty:
-      return "input is empty: there is no header line";
-    case kind::header_cut_short:
-      return "input ends inside the header (" + number(failed.count) + " of 16 bytes)";
-    case kind::body_cut_short:
-      return "input ends inside the body (" + number(failed.count) + " of " + number(failed.of) +
-             " rows)";
-    case kind::too_few_numbers:
-      return "header line holds " + number(failed.count) + " of 8 numbers";
-    case kind::number_out_of_range:
-      return "header number " + number(failed.count) + " is outside the signed 32-bit range";
-    case kind::negative_row_count:
-      return "row count " + number(failed.count) + " is negative";
-    case kind::row_bytes_out_of_range:
-      return "row bytes " + number(failed.count) + " is outside 0 to 65535";
-    case kind::rows_cut_short:
-      return "text ends after " + number(failed.count) + " of " + number(failed.of) + " row lines";
-    case kind::number_unstorable:
-      return "header number " + number(failed.count) + " is " + number(failed.of) +
-             ", outside 0 to 65535";
-    case kind::not_a_pixel:
-      return quoted(failed) + " is neither \"#\" nor \".\"";
-    case kind::row_too_long:
-      return "the row is longer than its " + number(failed.of) + " pixels";
-    case kind::header_goes_on:
-      return "the header line goes on after its 8 numbers";
-    case kind::conflict_marker:
-      return "a merge conflict marker is left in the text";
-    case kind::not_pictures:
-      return "not wholly pictures";
-    case kind::input_changed:
-      return "input changed while it was packed";
+int run_in_frame(const program& who, const run_streams& streams, int in_fd, int out_fd,
+                 const run_function& run, const frame_options& options) {
+  name_program(who.name, who.trouble);
+  const char* file = streams.input ? streams.file : nullptr;
+  int fd = in_fd;
+  if (file != nullptr && (fd = open_input(file, out_fd)) < 0) {
+    outcome unopened;
+    unopened.failed = failure::read(errno);
+    return say(who, file, unopened, {});
   }
-  return "unknown failure";
+  outcome done;
+  if (streams.input && streams.output && input_is_output(fd, out_fd)) {
+    done.failed = {failure::kind::input_is_output};
+  } else {
+    frame_options run_options = options;
+    run_options.conversion.sized = [&](const conversion_size& size) {
+      grow_pipe(fd, size.input, options.pipe_resize);
+      grow_pipe(out_fd, size.output, options.pipe_resize);
+    };
+    done = run(fd, out_fd, run_options);
+    // Whether the input can seek is told by trying: a pipe or a terminal refuses, and has
+    // nothing to give back to.
+    if (done.unread > 0) ::lseek(fd, -static_cast<off_t>(done.unread), SEEK_CUR);
+  }
+  if (fd != in_fd) ::close(fd);
+  const failure closing = streams.output ? close_failure(out_fd, options) : failure{};
+  return say(who, file, done, closing);
 }
 
 int run_filter(const char* name, conversion convert, int in_fd, int out_fd,
                const frame_options& options) {
-  name_program(name);
-  const std::string problem = checked_run(convert, in_fd, out_fd, options);
-  if (problem.empty()) return 0;
-  report(problem.c_str());
-  return 1;
+  return run_in_frame(
+      {name}, {}, in_fd, out_fd,
+      [convert](int in, int out, const frame_options& run_options) {
+        const conversion_result result = convert(in, out, run_options.conversion);
+        return outcome{result.failed, {}, exit_status::converted, result.unread};
+      },
+      options);
 }
 
 }  // namespace bitmaptext

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
-// What each program's main does around its conversion: everything that belongs to the
-// process rather than to a format.
+// What every program and verb does around its conversion: everything that belongs to the
+// process rather than to a format. One ending serves the two filters and every verb of
+// bitmaptext alike.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "conversion/conversion.hpp"
+#include "frame/outcome.hpp"
+#include "frame/report.hpp"
 
 namespace bitmaptext {
 
@@ -26,25 +31,41 @@ struct frame_options {
   io_options conversion{};
 };
 
-// Runs `convert` from in_fd to out_fd as a filter should:
+// What a run reads and writes of the frame's.
+struct run_streams {
+  // False for a run that reads no input (help), or files of its own (merge): no input is
+  // opened or checked.
+  bool input = true;
+  const char* file = nullptr;  // the input: null for in_fd, standard input
+  // False for a run that writes files of its own (merge): standard output is left alone.
+  bool output = true;
+};
+
+using run_function = std::function<outcome(int in_fd, int out_fd, const frame_options& options)>;
+
+// Runs `run` as a program should, the one ending of every program and verb:
+// - a named file is opened for reading, in place of in_fd;
 // - input that is also its output is refused before anything is written;
-// - a pipe at either end is grown when the conversion turns out to be large;
-// - whatever the conversion read ahead and did not use is given back to a seekable input,
-//   on every path, so that the next reader starts where this one stopped;
+// - a pipe at either end is grown when the run turns out to be large (told through
+//   options.conversion.sized);
+// - whatever the run read ahead and did not use is given back to a seekable input, on every
+//   path, so that the next reader starts where this one stopped;
 // - the output is closed and the close checked, since some file systems report a lost write
 //   only there;
-// - whatever failed goes to standard error as one line, "name: what went wrong".
-// Returns the exit status. (Memory that runs out is the programs' operator new's to report,
-// in memory_exhausted.cpp.)
+// - what failed goes to standard error, one line each: a failed read or write first, then a
+//   failed close, then what the run refused. Returns the exit status. (Memory that runs out
+//   is the programs' operator new's to report, in memory_exhausted.cpp.)
+int run_in_frame(const program& who, const run_streams& streams, int in_fd, int out_fd,
+                 const run_function& run, const frame_options& options = {});
+
+// A filter: `convert` from in_fd to out_fd in the frame, every failure said as
+// "name: what went wrong", with status 1.
 int run_filter(const char* name, conversion convert, int in_fd, int out_fd,
                const frame_options& options = {});
 
 // Closes the output: a close that fails has lost output as surely as a write that fails. A
 // descriptor that was never open fails with EBADF, and any write to it has been reported.
 failure close_failure(int fd, const frame_options& options);
-
-// The words of a conversion's failure, as the programs' diagnostics say them after "name: ".
-std::string describe(const failure& failed);
 
 // True when in_fd and out_fd are one file (a regular file, or the same block device) and
 // the input's offset lies before its end: writing could overwrite input not yet read, or

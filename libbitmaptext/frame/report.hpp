@@ -1,6 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The programs' diagnostics: one line on standard error, "name: what went wrong".
+// The programs' diagnostics: one line on standard error each, "name: what went wrong", or
+// "FILE:LINE:COLUMN: what went wrong" for a place in a file; and the words of every failure
+// that the frame says itself.
 #pragma once
+
+#include <string>
+
+#include "conversion/conversion.hpp"
+#include "frame/outcome.hpp"
 
 namespace bitmaptext {
 
@@ -16,5 +23,13 @@ void report(const char* message);
 // Says "name: memory exhausted", allocating nothing, and ends the program with its failure
 // status.
 [[noreturn]] void exit_memory_exhausted();
+
+// The words of a conversion's failure, as the programs' diagnostics say them after "name: ".
+std::string describe(const failure& failed);
+
+// Says what a run ended with, and gives its exit status: a failed read or write first, then
+// a close of the output that failed, then the lines the run said. `input_file` is the file
+// the run read, null for standard input.
+int say(const program& who, const char* input_file, const outcome& done, const failure& closing);
 
 }  // namespace bitmaptext

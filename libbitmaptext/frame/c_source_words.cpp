@@ -1,18 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "frame/c_source_verbs.hpp"
+#include "frame/c_source_words.hpp"
 
-#include <cstring>
-#include <optional>
-
-#include "conversion/c_source_read.hpp"
-#include "conversion/c_source_write.hpp"
-#include "conversion/picture_files.hpp"
-#include "frame/report.hpp"
+#include <string>
+#include <utility>
 
 namespace bitmaptext {
 namespace {
-
-constexpr int converted = 0, refused = 1, trouble = 2;
 
 std::string number(std::uint64_t n) {
   return std::to_string(n);
@@ -76,7 +69,7 @@ std::string why_refused(const c_source_refusal& r) {
     case kind::too_large:
       return "number " + r.found + " is more than " + number(r.limit);
     case kind::unknown_layout:
-      return "no layout is named " + quoted(r.found) + " (" + layout_list() + ")";
+      return unknown_layout_words(r.found);
     case kind::other_layout:
       return "the source's layout is " + r.found + ", not " + std::string(layout_name(r.layout));
     case kind::rows_differ:
@@ -106,76 +99,28 @@ std::string why_refused(const c_source_refusal& r) {
   return "unknown refusal";
 }
 
-// The failure of a read or write, or of the close after it, as a diagnostic and a status.
-int report_trouble(const failure& failed, const std::string& input_name) {
-  if (failed.what == failure::kind::cannot_read) {
-    report((input_name + ": " + std::strerror(failed.error)).c_str());
-  } else {
-    report(describe(failed).c_str());
-  }
-  return trouble;
-}
-
 }  // namespace
 
-c_source_command::verb c_source_verb(std::string_view word) {
-  if (word == "carray") return c_source_command::verb::carray;
-  if (word == "uncarray") return c_source_command::verb::uncarray;
-  return c_source_command::verb::none;
+std::string unknown_layout_words(std::string_view name) {
+  return "no layout is named " + quoted(name) + " (" + layout_list() + ")";
 }
 
-bool take_c_source_option(std::string_view argument, c_source_command& command) {
-  if (argument.starts_with("--layout=")) {
-    command.layout = argument.substr(9);
-    return true;
-  }
-  if (command.what == c_source_command::verb::carray && argument.starts_with("--name=")) {
-    command.name = argument.substr(7);
-    return true;
-  }
-  return false;
+outcome option_refused(std::string words) {
+  outcome refused;
+  refused.said.push_back({diagnostic::subject::none, {}, 0, 0, std::move(words)});
+  refused.status = exit_status::trouble;
+  return refused;
 }
 
-int run_c_source(const c_source_command& command, const char* file, const std::string& input_name,
-                 int in_fd, int out_fd, const frame_options& options) {
-  std::optional<byte_layout> layout;
-  if (command.layout.data() != nullptr) {  // given, if empty
-    layout = layout_named(command.layout);
-    if (!layout) {
-      report(("no layout is named " + quoted(command.layout) + " (" + layout_list() + ")").c_str());
-      return trouble;
-    }
-  }
-  if (command.what == c_source_command::verb::carray) {
-    const std::string name = command.name.data() != nullptr ? std::string(command.name)
-                             : file != nullptr              ? c_identifier_from(file)
-                                                            : std::string("pictures");
-    if (!is_c_identifier(name)) {
-      report(("--name=" + name + " is not a C identifier").c_str());
-      return trouble;
-    }
-    const c_source_written written = write_c_source(
-        in_fd, out_fd, {layout.value_or(byte_layout::rows), name, options.conversion});
-    const failure closing = close_failure(out_fd, options);
-    if (written.failed || closing) {
-      return report_trouble(written.failed ? written.failed : closing, input_name);
-    }
-    if (!written.whole) {
-      report((input_name + ": " + where_pictures_end(written.end)).c_str());
-      return refused;
-    }
-    return converted;
-  }
-  const c_source_outcome read = read_c_source(in_fd, out_fd, layout, options.conversion);
-  const failure closing = close_failure(out_fd, options);
-  if (read.failed || closing)
-    return report_trouble(read.failed ? read.failed : closing, input_name);
+outcome source_outcome(const c_source_outcome& read) {
+  outcome done;
+  done.failed = read.failed;
   if (read.refused) {
-    report((input_name + ": line " + number(read.refused.line) + ": " + why_refused(read.refused))
-               .c_str());
-    return refused;
+    done.said.push_back(
+        {diagnostic::subject::input, {}, read.refused.line, 0, why_refused(read.refused)});
+    done.status = exit_status::refused;
   }
-  return converted;
+  return done;
 }
 
 }  // namespace bitmaptext
