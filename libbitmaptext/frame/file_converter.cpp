@@ -14,7 +14,8 @@ namespace bitmaptext {
 namespace {
 
 constexpr verb_option show_options[] = {
-    {"--rest=hex", nullptr, "bytes that are not pictures in hexadecimal, after a line that says where"},
+    {"--rest=hex", nullptr,
+     "bytes that are not pictures in hexadecimal, after a line that says where"},
 };
 constexpr verb_option pack_options[] = {
     {"--strict", nullptr,
@@ -32,10 +33,9 @@ constexpr verb_option uncarray_options[] = {layout_option};
 // The verbs, in the order that the usage lists them. A verb is a row here and its run
 // function (docs/development.md says how to add one).
 constexpr verb verbs[] = {
-    {"show", "every picture of FILE as its text picture", show_options, "[FILE]", 0, 1,
-     show_verb},
-    {"pack", "a text of pictures packed back into the file's bytes", pack_options, "[FILE]", 0,
-     1, pack_verb},
+    {"show", "every picture of FILE as its text picture", show_options, "[FILE]", 0, 1, show_verb},
+    {"pack", "a text of pictures packed back into the file's bytes", pack_options, "[FILE]", 0, 1,
+     pack_verb},
     {"carray", "the pictures as C source: their bytes beside their rows, and a table",
      carray_options, "[FILE]", 0, 1, carray_verb},
     {"uncarray", "such a source, edited or not, back into the file's bytes", uncarray_options,
@@ -43,7 +43,11 @@ constexpr verb verbs[] = {
     {"merge",
      "git's merge driver: OURS replaced by the merge of the three files'\n"
      "pictures, or by their text with conflict markers; NAME for messages",
-     {}, "BASE OURS THEIRS [NAME]", 3, 4, merge_verb},
+     {},
+     "BASE OURS THEIRS [NAME]",
+     3,
+     4,
+     merge_verb},
 };
 
 constexpr program bitmaptext_program{"bitmaptext", true, exit_status::trouble};

@@ -15,7 +15,7 @@ std::string number(std::uint64_t n) {
 // Why a text was refused, and where that follows from: a line added to or lost from a
 // picture shows first at the line after it.
 std::string why_refused(const file_failure& refused) {
-  const std::string why = describe(refused.failed);
+  std::string why = describe(refused.failed);
   using kind = failure::kind;
   switch (refused.failed.what) {
     case kind::rows_cut_short:

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-
 namespace bitmaptext {
 
 failure close_failure(int fd, const frame_options& options) {

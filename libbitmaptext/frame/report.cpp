@@ -121,8 +121,8 @@ namespace {
 
 void say_line(const char* input_file, const diagnostic& d) {
   const char* about = d.about == diagnostic::subject::named ? d.name.c_str()
-                      : input_file != nullptr                ? input_file
-                                                             : "standard input";
+                      : input_file != nullptr               ? input_file
+                                                            : "standard input";
   std::string words;
   if (d.line != 0) {
     words.append("line ").append(std::to_string(d.line));
@@ -140,8 +140,7 @@ void say_line(const char* input_file, const diagnostic& d) {
 // A failure of the run itself. bitmaptext says which file a read failed on.
 void say_failure(const program& who, const char* input_file, const failure& failed) {
   using kind = failure::kind;
-  const bool about_input = failed.what == kind::cannot_read ||
-                           failed.what == kind::input_changed ||
+  const bool about_input = failed.what == kind::cannot_read || failed.what == kind::input_changed ||
                            (failed.what == kind::input_is_output && input_file != nullptr);
   if (!who.names_input || !about_input) {
     report(describe(failed).c_str());
@@ -164,6 +163,5 @@ int say(const program& who, const char* input_file, const outcome& done, const f
   for (const diagnostic& d : done.said) say_line(input_file, d);
   return done.status;
 }
-
 
 }  // namespace bitmaptext

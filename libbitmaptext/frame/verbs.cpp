@@ -40,20 +40,18 @@ outcome carray_verb(const verb_call& call, int in_fd, int out_fd, const frame_op
   const std::optional<byte_layout> layout = layout_option(call, refused);
   if (refused.status != exit_status::converted) return refused;
   const std::optional<std::string_view> given = call.option("--name=");
-  const std::string name = given             ? std::string(*given)
+  const std::string name = given                  ? std::string(*given)
                            : call.file != nullptr ? c_identifier_from(call.file)
                                                   : std::string("pictures");
   if (!is_c_identifier(name)) return option_refused("--name=" + name + " is not a C identifier");
-  const c_source_written written = write_c_source(
-      in_fd, out_fd, {layout.value_or(byte_layout::rows), name, options.conversion});
+  const c_source_written written =
+      write_c_source(in_fd, out_fd, {layout.value_or(byte_layout::rows), name, options.conversion});
   if (written.failed) return picture_file_outcome(written.failed);
-  return picture_file_outcome(written.whole ? file_failure{}
-                                            : file_failure{{failure::kind::not_pictures},
-                                                           written.end});
+  return picture_file_outcome(
+      written.whole ? file_failure{} : file_failure{{failure::kind::not_pictures}, written.end});
 }
 
-outcome uncarray_verb(const verb_call& call, int in_fd, int out_fd,
-                      const frame_options& options) {
+outcome uncarray_verb(const verb_call& call, int in_fd, int out_fd, const frame_options& options) {
   outcome refused;
   const std::optional<byte_layout> layout = layout_option(call, refused);
   if (refused.status != exit_status::converted) return refused;
