@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs a build to a scratch prefix, renders the manual pages, builds the Debian package
-# and runs the programs from it, also through the README's git and less recipes and git's
+# and runs the programs from it, also through the git and less recipes and git's
 # merges with them, and the editors' integrations from it in Vim and Emacs, a merge's conflict
 # resolved in them too.
 # usage: check.sh BUILD_DIR VERSION SOURCE_DIR   (exits 77, "skipped", without man or dpkg-deb)
@@ -86,7 +86,7 @@ for program in bitmap2txt txt2bitmap bitmaptext; do
     fail "$program is not stripped in the package"
 done
 run_both "$scratch/root/usr/bin"
-# The README's git and less recipes with the package's programs (skipped without those tools).
+# The git and less recipes with the package's programs (skipped without those tools).
 bash "$source/tests/package/git_and_less.sh" "$source" "$scratch/root/usr/bin" ||
   [ $? = 77 ] || fail "the git and less recipes fail with the package's programs"
 bash "$source/tests/package/git_merge.sh" "$source" "$scratch/root/usr/bin" ||

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Runs the README's git and less recipes as written, with the given programs first on the
-# PATH, on files of pictures: one picture, a font of 256 glyphs, a picture with bytes after
-# it, a truncated font, bytes that are no picture, and the picture again under a name that
-# starts with a dash and holds a space. git diff, git show and git log -p must show each file
-# whole (its pictures, then the rest of its bytes in hex), each changed byte as its changed
-# line, and run to their end; less must show the pictures of *.bin files and leave every
-# other file to lesspipe.
+# Runs the git and less recipes (README, docs/recipes.md) as written, with the given
+# programs first on the PATH, on files of pictures: one picture, a font of 256 glyphs, a
+# picture with bytes after it, a truncated font, bytes that are no picture, and the picture
+# again under a name that starts with a dash and holds a space. git diff, git show and git
+# log -p must show each file whole (its pictures, then the rest of its bytes in hex), each
+# changed byte as its changed line, and run to their end; less must show the pictures of
+# *.bin files and leave every other file to lesspipe.
 # usage: git_and_less.sh SOURCE_DIR PROGRAM_DIR...   (exits 77, "skipped", without git or less)
 . "$(dirname "${BASH_SOURCE[0]}")/../shell_test.sh"
 source=$(cd "$1" && pwd)
@@ -36,7 +36,7 @@ unset XDG_CONFIG_HOME
 . "$source/tests/package/readme_recipe.sh"
 git_lines=$(recipe "in git" "$source")
 less_lines=$(recipe "in less" "$source")
-[ -n "$git_lines" ] && [ -n "$less_lines" ] || fail "the README has no git or less recipe"
+[ -n "$git_lines" ] && [ -n "$less_lines" ] || fail "no git or less recipe"
 
 # Each file: its name, the fixture it copies, how many pictures it starts with, and the byte
 # where the rest that is no picture begins (- when it is wholly pictures).

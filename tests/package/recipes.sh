@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Runs the README's recipes as a user would type them, with the built programs first on the
-# PATH: a stream as PBM and PNG and a PBM back as a stream, byte for byte; and git showing a
-# changed packed picture as the text rows that changed; and a font as a C header, with a C
-# program compiled from it that draws glyph 65 as bitmaptext show does.
+# Runs the recipes of the README and docs/recipes.md as a user would type them, with the
+# built programs first on the PATH: a stream as PBM and PNG and a PBM back as a stream, byte
+# for byte; and git showing a changed packed picture as the text rows that changed; and a
+# font as a C header, with a C program compiled from it that draws glyph 65 as bitmaptext
+# show does.
 # usage: recipes.sh BUILD_DIR SOURCE_DIR   (exits 77, "skipped", without netpbm or git)
 . "$(dirname "${BASH_SOURCE[0]}")/../shell_test.sh"
 build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
@@ -20,7 +21,7 @@ fail() { echo "recipes: $*" >&2; exit 1; }
 image=$(recipe "as an image" "$source")
 git_lines=$(recipe "in git" "$source")
 display=$(recipe "for a display" "$source")
-[ -n "$image" ] && [ -n "$git_lines" ] && [ -n "$display" ] || fail "the README has no recipes"
+[ -n "$image" ] && [ -n "$git_lines" ] && [ -n "$display" ] || fail "the README or docs/recipes.md lacks a recipe"
 
 cd "$scratch"
 mkdir examples
