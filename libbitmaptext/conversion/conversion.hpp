@@ -41,6 +41,9 @@ struct failure {
     input_changed,
     // The frame's own: the input is the output's file.
     input_is_output,
+    // A font file or the text of one that is refused for the font's own data; the font's
+    // reader says why.
+    font_refused,
   };
   kind what = kind::none;
   int error = 0;

@@ -60,14 +60,6 @@ bool is_blank(char c) {
   return c == ' ' || c == '\t';
 }
 
-// A line that a merge leaves around conflicting lines: seven of one marker character, then
-// the end of the line or a space and a label.
-bool is_conflict_marker(const char* chars, std::size_t length) {
-  if (length < 7 || std::strchr("<|=>", chars[0]) == nullptr || chars[0] == '\0') return false;
-  if (std::count(chars, chars + 7, chars[0]) != 7) return false;
-  return length == 7 || chars[7] == ' ';
-}
-
 // The character at `at`, as a refusal quotes it: a whole UTF-8 character where one begins
 // and lies whole in the line, else the byte alone.
 failure not_a_pixel(const char* chars, std::size_t length, std::size_t at) {
@@ -194,6 +186,12 @@ failure encode(line_reader& in, int out_fd, const io_options& options) {
 
 }  // namespace
 
+bool is_conflict_marker(const char* chars, std::size_t length) {
+  if (length < 7 || std::strchr("<|=>", chars[0]) == nullptr || chars[0] == '\0') return false;
+  if (std::count(chars, chars + 7, chars[0]) != 7) return false;
+  return length == 7 || chars[7] == ' ';
+}
+
 failure header_failure(const header_problem& problem) {
   using kind = header_problem::kind;
   const auto place = static_cast<std::int64_t>(problem.place);
@@ -274,10 +272,15 @@ failure strict_header_failure(const header_line& header) {
 
 rows_read encode_body(line_reader& in, output_stream& out, const header_line& header,
                       line_buffer& buffer, const row_rules& rules) {
+  write_header(out, header.scan.numbers());
+  return encode_picture_rows(in, out, header, buffer, rules);
+}
+
+rows_read encode_picture_rows(line_reader& in, output_stream& out, const header_line& header,
+                              line_buffer& buffer, const row_rules& rules) {
   const row_shape shape(header.scan.numbers());
   buffer.reset(shape.row_bytes);
   buffer.store(header.start.data(), header.start.size());
-  write_header(out, header.scan.numbers());
   return encode_rows(in, out, buffer, shape, rules);
 }
 

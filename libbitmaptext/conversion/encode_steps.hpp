@@ -91,6 +91,15 @@ struct rows_read {
 rows_read encode_body(line_reader& in, output_stream& out, const header_line& header,
                       line_buffer& buffer, const row_rules& rules = {});
 
+// The rows alone, as encode_body writes them after the header: for a container that keeps
+// its pictures' rows without the stream's header (a font).
+rows_read encode_picture_rows(line_reader& in, output_stream& out, const header_line& header,
+                              line_buffer& buffer, const row_rules& rules = {});
+
+// A line that a merge leaves around conflicting lines: seven of one marker character, then
+// the end of the line or a space and a label.
+bool is_conflict_marker(const char* chars, std::size_t length);
+
 // Strict rules for a header line: its eight numbers alone, with blanks around them. The
 // failure names the column; none when the line is as it should be.
 failure strict_header_failure(const header_line& header);

@@ -72,9 +72,10 @@ file_failure pictures_end(const picture_end& end, byte_reader& in, output_stream
   return {};
 }
 
-// The pictures from `in`; `size`, the input's bytes when they are known beforehand.
-file_failure show_from(byte_reader& in, output_stream& out, const show_options& options,
-                       std::uint64_t size) {
+}  // namespace
+
+file_failure show_pictures_from(byte_reader& in, output_stream& out, const show_options& options,
+                                std::uint64_t size) {
   bool sized = false;
   header_line_writer header_lines;
   std::uint8_t last_header[header_bytes];
@@ -119,7 +120,6 @@ file_failure show_from(byte_reader& in, output_stream& out, const show_options& 
   return {failure::write(out.error())};
 }
 
-// The size of what is left of a regular file or a block device from its offset, or unknown.
 std::uint64_t input_size(int fd) {
   struct stat status;
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return unknown;
@@ -128,8 +128,7 @@ std::uint64_t input_size(int fd) {
   return static_cast<std::uint64_t>(status.st_size - at);
 }
 
-// Packs every picture of the text, counting its lines: `line` is each header line's.
-file_failure pack_each(line_reader& in, output_stream& out, const row_rules& asked) {
+file_failure pack_pictures_from(line_reader& in, output_stream& out, const row_rules& asked) {
   row_rules rules = asked;
   rules.exact_rows = true;
   line_buffer buffer;
@@ -179,6 +178,8 @@ file_failure pack_each(line_reader& in, output_stream& out, const row_rules& ask
   if (in.error() != 0) return {failure::read(in.error())};
   return strict;
 }
+
+namespace {
 
 // Where a text is packed from, once to check it and maybe again to write it: a regular file
 // is read again from where it started; anything else is kept in memory as the first pass
@@ -267,26 +268,31 @@ std::size_t pack_output_size(std::size_t asked) {
 file_failure show_pictures(const std::uint8_t* file, std::size_t size, output_stream& out,
                            const show_options& options) {
   byte_reader in(file, size);
-  return show_from(in, out, options, size);
+  return show_pictures_from(in, out, options, size);
 }
 
 file_failure pack_pictures(const char* text, std::size_t size, output_stream& out,
                            const row_rules& rules) {
   line_reader in(text, size);
-  return pack_each(in, out, rules);
+  return pack_pictures_from(in, out, rules);
 }
 
 file_failure show_file(int in_fd, int out_fd, const show_options& options) {
   byte_reader in(in_fd, options.io.read ? options.io.read : decode_read_size, show_window,
                  options.io.read_call);
   output_stream out(out_fd, show_output_size(options.io.write), options.io.write_call);
-  file_failure shown = show_from(in, out, options, input_size(in_fd));
+  file_failure shown = show_pictures_from(in, out, options, input_size(in_fd));
   // A failed write outranks whatever else stopped the pictures: output was lost either way.
   if (!out.flush()) return {failure::write(out.error())};
   return shown;
 }
 
 file_failure pack_file(int in_fd, int out_fd, const pack_options& options) {
+  return pack_file(in_fd, out_fd, options, pack_pictures_from);
+}
+
+file_failure pack_file(int in_fd, int out_fd, const pack_options& options,
+                       const text_packer& pack_text) {
   // A pipe that brings more than it holds is grown while the text is read.
   text_source text(in_fd, options.io.read ? options.io.read : encode_read_size,
                    options.io.read_call, [&] {
@@ -297,7 +303,7 @@ file_failure pack_file(int in_fd, int out_fd, const pack_options& options) {
     output_stream check(held_output_limit(static_cast<std::size_t>(
         std::min<std::uint64_t>(text.size_hint(), std::numeric_limits<std::size_t>::max() / 2))));
     const file_failure refused =
-        text.pass([&](line_reader& in) { return pack_each(in, check, options.rows); });
+        text.pass([&](line_reader& in) { return pack_text(in, check, options.rows); });
     if (refused) return refused;
     if (!check.overflowed()) {
       if (options.io.sized) options.io.sized({text.size_hint(), check.held_size()});
@@ -309,7 +315,7 @@ file_failure pack_file(int in_fd, int out_fd, const pack_options& options) {
   if (options.io.sized) options.io.sized({text.size_hint(), unknown});
   if (!text.unchanged()) return {failure{failure::kind::input_changed}};
   output_stream out(out_fd, pack_output_size(options.io.write), options.io.write_call);
-  const file_failure written = text.pass([&](line_reader& in) { return pack_each(in, out, {}); });
+  const file_failure written = text.pass([&](line_reader& in) { return pack_text(in, out, {}); });
   if (written.failed.what == failure::kind::cannot_read) return written;
   // Anything else but a failed write, which the flush tells, means the text changed.
   if (written && written.failed.what != failure::kind::cannot_write) {

@@ -6,11 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "conversion/conversion.hpp"
 #include "conversion/encode_steps.hpp"
+#include "io/byte_reader.hpp"
 #include "io/io.hpp"
+#include "io/line_reader.hpp"
 
 namespace bitmaptext {
 
@@ -71,6 +74,24 @@ struct pack_options {
 // ends with the last of them: a line added or lost would otherwise shift the rows of every
 // picture after it.
 file_failure pack_file(int in_fd, int out_fd, const pack_options& options = {});
+
+// A text's packer: every picture of the text from `in`, into `out`, by `rules`. The whole-file
+// pack below runs it once to check the text, and maybe again to write it.
+using text_packer =
+    std::function<file_failure(line_reader& in, output_stream& out, const row_rules& rules)>;
+file_failure pack_file(int in_fd, int out_fd, const pack_options& options,
+                       const text_packer& pack_text);
+
+// The steps of the two, for a reader of other files that hold pictures (a font): the
+// pictures from `in` (`size`, the input's bytes when they are known beforehand, else
+// unknown_size), and the text's pictures from `in`, counting its lines from 1.
+inline constexpr std::uint64_t unknown_size = ~std::uint64_t{0};
+file_failure show_pictures_from(byte_reader& in, output_stream& out, const show_options& options,
+                                std::uint64_t size);
+file_failure pack_pictures_from(line_reader& in, output_stream& out, const row_rules& rules);
+// The size of what is left of a regular file or a block device from its offset, or
+// unknown_size.
+std::uint64_t input_size(int fd);
 
 // The same two for a file or a text that is already in memory, into `out`, which must hold
 // a header line or a line of hex, and to pack, a row of the widest picture.

@@ -88,6 +88,8 @@ class output_stream {
   // What output held in memory holds.
   const char* held() const { return data_; }
   std::size_t held_size() const { return overflowed_ ? 0 : used_; }
+  // Held output starts again, empty, in the memory it has: for a pass over many small pieces.
+  void clear_held() { used_ = 0, overflowed_ = false; }
 
  private:
   int fd_;

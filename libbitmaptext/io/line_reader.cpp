@@ -104,6 +104,12 @@ bool line_reader::next(std::size_t limit, line_view& line) {
   }
 }
 
+std::string_view line_reader::peek(std::size_t count) {
+  while (end_ - begin_ < count && !at_end_ && error_ == 0 && refill()) {
+  }
+  return {data_ + begin_, std::min(count, end_ - begin_)};
+}
+
 std::uint64_t line_reader::skip_lines(std::uint64_t count) {
   std::uint64_t skipped = 0;
   bool inside = false;  // part of a line is behind, its newline still ahead

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "io/io.hpp"
 #include "io/whole_input.hpp"
@@ -45,6 +46,10 @@ class line_reader {
     skip_rest([](const char*, std::size_t) {});
   }
 
+  // The next `count` characters (fewer where the input ends first) as they lie in the
+  // buffer, consuming nothing: a caller tells what kind of line comes next. The view lasts
+  // until the next call.
+  std::string_view peek(std::size_t count);
   // Moves past the next `count` lines; says how many there were before the input ended or a
   // read failed.
   std::uint64_t skip_lines(std::uint64_t count);

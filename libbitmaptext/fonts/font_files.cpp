@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+#include "fonts/font_files.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "conversion/buffer_sizes.hpp"
+#include "fonts/bdf.hpp"
+#include "fonts/psf.hpp"
+#include "format/bitmap_header.hpp"
+#include "io/byte_reader.hpp"
+
+namespace bitmaptext {
+namespace {
+
+// Whether bytes are wholly pictures, one after another, as show_pictures would show them.
+bool wholly_pictures(const std::uint8_t* bytes, std::size_t size) {
+  std::size_t at = 0;
+  while (at < size) {
+    if (size - at < header_bytes) return false;
+    const bitmap_header header = read_header(bytes + at);
+    const std::uint64_t body = std::uint64_t{header.row_count()} * header.row_bytes();
+    if (body > size - at - header_bytes) return false;
+    at += header_bytes + static_cast<std::size_t>(body);
+  }
+  return true;
+}
+
+// A font's text, from the whole font in memory.
+font_failure show_font(font_kind kind, const std::uint8_t* file, std::size_t size,
+                       output_stream& out, const show_options& options) {
+  font_failure shown;
+  shown.kind = kind;
+  // A font is checked before any of its text is written, so its problem comes first.
+  shown.font = kind == font_kind::bdf ? show_bdf(file, size, out) : show_psf(file, size, out);
+  if (!shown.font) return shown;
+  if (wholly_pictures(file, size)) {
+    shown.font = {};
+    shown.kind = font_kind::none;
+    shown.file = show_pictures(file, size, out, options);
+    return shown;
+  }
+  shown.file = {failure{failure::kind::font_refused}};
+  return shown;
+}
+
+// The packer for a text: a font's own, or the pictures' one.
+font_failure pack_text(line_reader& in, output_stream& out, const row_rules& rules) {
+  font_failure packed;
+  packed.kind = font_of_text(in.peek(5));
+  switch (packed.kind) {
+    case font_kind::none:
+      packed.file = pack_pictures_from(in, out, rules);
+      break;
+    case font_kind::psf1:
+    case font_kind::psf2:
+      packed.file = pack_psf(in, out, rules, packed.font);
+      break;
+    case font_kind::bdf:
+      packed.file = pack_bdf(in, out, rules, packed.font);
+      break;
+  }
+  return packed;
+}
+
+}  // namespace
+
+font_kind font_of_file(const std::uint8_t* bytes, std::size_t size) {
+  if (is_psf1(bytes, size)) return font_kind::psf1;
+  if (is_psf2(bytes, size)) return font_kind::psf2;
+  if (is_bdf(bytes, size)) return font_kind::bdf;
+  return font_kind::none;
+}
+
+font_kind font_of_text(std::string_view start) {
+  if (start.substr(0, 5) == "PSF1 ") return font_kind::psf1;
+  if (start.substr(0, 5) == "PSF2 ") return font_kind::psf2;
+  if (start.substr(0, 4) == "BDF ") return font_kind::bdf;
+  return font_kind::none;
+}
+
+font_failure show_any(const std::uint8_t* file, std::size_t size, output_stream& out,
+                      const show_options& options) {
+  const font_kind kind = font_of_file(file, size);
+  if (kind == font_kind::none) return font_failure{show_pictures(file, size, out, options)};
+  return show_font(kind, file, size, out, options);
+}
+
+font_failure pack_any(const char* text, std::size_t size, output_stream& out,
+                      const row_rules& rules) {
+  line_reader in(text, size);
+  return pack_text(in, out, rules);
+}
+
+font_failure show_any_file(int in_fd, int out_fd, const show_options& options) {
+  byte_reader in(in_fd, options.io.read ? options.io.read : decode_read_size, show_window,
+                 options.io.read_call);
+  output_stream out(out_fd, show_output_size(options.io.write), options.io.write_call);
+  font_failure shown;
+  // Before any read: what is left of the file from where it is read.
+  const std::uint64_t size = input_size(in_fd);
+  // "STARTFONT" is the longest mark; a shorter file is no font.
+  in.fill(9);
+  const font_kind kind = font_of_file(in.data(), in.available());
+  if (kind == font_kind::none || in.error() != 0) {
+    shown.file = show_pictures_from(in, out, options, size);
+  } else {
+    std::vector<std::uint8_t> file;
+    while (in.more()) {
+      file.insert(file.end(), in.data(), in.data() + in.available());
+      in.consume(in.available());
+    }
+    if (in.error() != 0) {
+      shown.file = {failure::read(in.error())};
+    } else {
+      // The text is at most nine characters a byte and a header line a glyph.
+      if (options.io.sized) options.io.sized({file.size(), 9 * file.size()});
+      shown = show_font(kind, file.data(), file.size(), out, options);
+    }
+  }
+  // A failed write outranks whatever else stopped the conversion: output was lost either way.
+  if (!out.flush()) return font_failure{failure::write(out.error())};
+  return shown;
+}
+
+font_failure pack_any_file(int in_fd, int out_fd, const pack_options& options) {
+  font_failure packed;
+  packed.file = pack_file(in_fd, out_fd, options,
+                          [&](line_reader& in, output_stream& out, const row_rules& rules) {
+                            font_failure pass = pack_text(in, out, rules);
+                            packed.font = pass.font;
+                            packed.kind = pass.kind;
+                            return pass.file;
+                          });
+  return packed;
+}
+
+}  // namespace bitmaptext
