@@ -81,8 +81,10 @@ int digit_value(char c) {
 }
 
 // One pass over the file's lines: with no output, it checks the file and finds the case of
-// its hex letters ('A' or 'a', 0 for none); with output, it writes the text.
-font_problem walk(const std::uint8_t* file, std::size_t size, char& letters, output_stream* out) {
+// its hex letters ('A' or 'a', 0 for none); with output, it writes the text. `whole` counts
+// the glyphs whose ENDCHAR has been read, and `whole_line` is the last one's line.
+font_problem walk(const std::uint8_t* file, std::size_t size, char& letters, output_stream* out,
+                  std::uint64_t& whole, std::uint64_t& whole_line) {
   const char* text = reinterpret_cast<const char*>(file);
   font_lines lines;
   header_line_writer header_lines;
@@ -139,6 +141,8 @@ font_problem walk(const std::uint8_t* file, std::size_t size, char& letters, out
         return fewer;
       }
       in_bitmap = false;
+      ++whole;
+      whole_line = line_number;
       if (out != nullptr) {
         if (const failure shown = show_glyph(lines.shape, rows.data(), *out, header_lines)) {
           return {};
@@ -193,10 +197,14 @@ bool is_bdf(const std::uint8_t* bytes, std::size_t size) {
 
 font_problem show_bdf(const std::uint8_t* file, std::size_t size, output_stream& out) {
   char letters = 0;
-  if (font_problem problem = walk(file, size, letters, nullptr)) return problem;
+  std::uint64_t whole = 0, whole_line = 0;
+  if (font_problem problem = walk(file, size, letters, nullptr, whole, whole_line)) {
+    problem.whole_glyphs = whole, problem.whole_to_line = whole_line;
+    return problem;
+  }
   const std::string_view first = letters == 'a' ? "BDF hex lower\n" : "BDF hex upper\n";
   out.write(first.data(), first.size());
-  return walk(file, size, letters, &out);
+  return walk(file, size, letters, &out, whole, whole_line);
 }
 
 file_failure pack_bdf(line_reader& in, output_stream& out, const row_rules& rules,

@@ -59,6 +59,9 @@ struct font_problem {
   std::uint64_t count = 0;
   std::uint64_t of = 0;
   std::uint64_t third = 0;
+  // A BDF file: the glyphs that are whole before the problem, and the line where the last
+  // of them ends.
+  std::uint64_t whole_glyphs = 0, whole_to_line = 0;
   std::string_view name{};  // a field's name, as the font's header names it
 
   explicit operator bool() const { return what != kind::none; }

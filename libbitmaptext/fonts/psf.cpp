@@ -59,12 +59,13 @@ constexpr std::string_view psf2_names[] = {"version",  "headersize", "flags", "l
 // does not hold it whole, or it is not one that the text can hold, with the problem.
 std::size_t entry_end(const std::uint8_t* file, std::size_t size, std::size_t at, bool version2,
                       std::uint64_t glyph, font_problem& problem) {
+  const std::size_t start = at;
   if (!version2) {
     for (; at + 2 <= size; at += 2) {
       if ((file[at] | file[at + 1] << 8) == psf1_end) return at + 2;
     }
     problem = {font_problem::kind::psf_table_cut_short};
-    problem.offset = at, problem.glyph = glyph;
+    problem.offset = start, problem.glyph = glyph;
     return 0;
   }
   while (at < size) {
@@ -82,15 +83,16 @@ std::size_t entry_end(const std::uint8_t* file, std::size_t size, std::size_t at
     if (good && lead == 0xF0) good = file[at + 1] >= 0x90;
     if (good && lead == 0xF4) good = file[at + 1] <= 0x8F;
     if (!good) {
-      problem = {at + length > size ? font_problem::kind::psf_table_cut_short
-                                    : font_problem::kind::psf_table_not_utf8};
-      problem.offset = at, problem.glyph = glyph;
+      const bool cut = at + length > size;
+      problem = {cut ? font_problem::kind::psf_table_cut_short
+                     : font_problem::kind::psf_table_not_utf8};
+      problem.offset = cut ? start : at, problem.glyph = glyph;
       return 0;
     }
     at += length;
   }
   problem = {font_problem::kind::psf_table_cut_short};
-  problem.offset = at, problem.glyph = glyph;
+  problem.offset = start, problem.glyph = glyph;
   return 0;
 }
 
@@ -311,7 +313,7 @@ file_failure pack_psf(line_reader& in, output_stream& out, const row_rules& rule
     field_reader fields(line, 1, problem);
     fields.word(header.version2 ? "PSF2" : "PSF1");
     for (std::size_t i = 0; i < count; ++i) {
-      columns[i] = fields.column() + names[i].size() + 1;
+      columns[i] = fields.column() + names[i].size() + 2;
       // PSF2's height and width are a picture's words.
       const std::uint64_t largest = !header.version2 ? 0xFF : i >= 5 ? 0xFFFF : 0xFFFFFFFF;
       header.fields[i] = static_cast<std::uint32_t>(fields.field(names[i], largest));

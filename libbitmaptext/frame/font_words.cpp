@@ -132,7 +132,14 @@ font_diagnostic font_words(const font_failure& refused, const std::string& name,
   const font_problem& p = refused.font;
   if (refused.file.failed.what == failure::kind::font_refused) {
     if (const std::string words = psf_words(p); !words.empty()) return {name + ": " + words};
-    return {place(place_name, p.line, p.column) + line_words(p), true};
+    std::string words = place(place_name, p.line, p.column) + line_words(p);
+    if (p.what < font_problem::kind::text_field && p.what != font_problem::kind::bdf_cut_short &&
+        p.what != font_problem::kind::bdf_chars_count) {
+      words += p.whole_glyphs == 0 ? "; no glyph is whole before it"
+                                   : "; the glyphs are whole to glyph " + number(p.whole_glyphs) +
+                                         ", on line " + number(p.whole_to_line);
+    }
+    return {words, true};
   }
   // The text's pictures, refused by the encoder's rules.
   return {place(place_name, refused.file.line, refused.file.failed.column) +

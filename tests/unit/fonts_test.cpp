@@ -1,0 +1,326 @@
+// SPDX-License-Identifier: MIT
+// Fonts through bitmaptext show and pack: PSF1, PSF2 and BDF files made here, shown, edited
+// and packed back; and the files and texts that are refused, with the place each names.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "in_process.hpp"
+
+namespace {
+
+using reference::run_file_converter;
+
+std::string little(std::uint32_t value) {
+  std::string bytes;
+  for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(value >> shift);
+  return bytes;
+}
+
+// A PSF1 font of 8 x `height` glyphs whose bytes count up from each glyph's number, with a
+// Unicode table (mode bit 2) of `table` when that is not empty.
+std::string psf1(std::uint8_t mode, std::uint8_t height, const std::string& table = {}) {
+  std::string font = {'\x36', '\x04', static_cast<char>(mode), static_cast<char>(height)};
+  const int glyphs = (mode & 1) != 0 ? 512 : 256;
+  for (int g = 0; g < glyphs; ++g) {
+    for (int r = 0; r < height; ++r) font += static_cast<char>(g * 7 + r);
+  }
+  return font + table;
+}
+
+// A PSF2 font of `glyphs` glyphs of width x height, every byte of them 0xFF (bits past the
+// width set, as Terminus keeps some), and flags 1 with `table` when that is not empty.
+std::string psf2(std::uint32_t glyphs, std::uint32_t width, std::uint32_t height,
+                 const std::string& table = {}) {
+  const std::uint32_t charsize = height * ((width + 7) / 8);
+  std::string font = "\x72\xb5\x4a\x86" + little(0) + little(32) + little(table.empty() ? 0 : 1) +
+                     little(glyphs) + little(charsize) + little(height) + little(width);
+  font += std::string(std::size_t{glyphs} * charsize, '\xff');
+  return font + table;
+}
+
+// A PSF1 Unicode table for 256 glyphs: glyph g has U+0041 + g, and glyph 1 also the
+// sequence A, combining ring (a sequence start, FFFE, then the two).
+std::string psf1_table() {
+  std::string table;
+  for (int g = 0; g < 256; ++g) {
+    const int code = 0x41 + g;
+    table += static_cast<char>(code & 0xFF), table += static_cast<char>(code >> 8);
+    if (g == 1) table += std::string("\xfe\xff\x41\x00\x0a\x03", 6);
+    table += "\xff\xff";
+  }
+  return table;
+}
+
+constexpr const char* small_bdf =
+    "STARTFONT 2.1\n"
+    "COMMENT made by hand\n"
+    "FONT -x-small\n"
+    "STARTPROPERTIES 1\n"
+    "FONT_ASCENT 3\n"
+    "ENDPROPERTIES\n"
+    "CHARS 2\n"
+    "STARTCHAR A\n"
+    "ENCODING 65\n"
+    "SWIDTH 500 0\n"
+    "DWIDTH 5 0\n"
+    "BBX 5 3 0 0\n"
+    "BITMAP\n"
+    "7c\n"
+    "af\n"
+    "00\n"
+    "ENDCHAR\n"
+    "\n"
+    "STARTCHAR space\n"
+    "ENCODING 32\n"
+    "BBX 0 0 0 0\n"
+    "BITMAP\n"
+    "ENDCHAR\n"
+    "ENDFONT\n";
+
+struct round_trip {
+  const char* name;
+  std::string font;
+};
+
+TEST(Fonts, EachFontComesBackByteForByte) {
+  std::string wide_table;  // every UTF-8 length, a sequence, and an empty entry
+  wide_table += std::string("\x41\xc3\x84\xfe\x41\xcc\x88\xff", 8);
+  wide_table += std::string("\xe2\x82\xac\xf0\x9f\x98\x80\xff", 8);
+  wide_table += "\xff";
+  const round_trip cases[] = {
+      {"PSF1 of 256, no table", psf1(0, 16)},
+      {"PSF1 of 512, no table", psf1(1, 8)},
+      {"PSF1 with a table of sequences", psf1(6, 2, psf1_table())},
+      {"PSF2 of 12 pixels, bits past the width set", psf2(3, 12, 4, wide_table)},
+      {"PSF2 of glyphs without rows", psf2(3, 8, 0)},
+      {"PSF2 of no glyphs", psf2(0, 8, 16)},
+      {"BDF", small_bdf},
+  };
+  for (const round_trip& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto shown = run_file_converter({"show"}, c.font);
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.err, "");
+    for (const char* pack : {"", "--strict"}) {
+      std::vector<const char*> args = {"pack"};
+      if (*pack != '\0') args.push_back(pack);
+      const auto packed = run_file_converter(args, shown.out);
+      EXPECT_EQ(packed.status, 0) << packed.err;
+      EXPECT_EQ(packed.out, c.font);
+    }
+  }
+}
+
+TEST(Fonts, TheTextHoldsTheHeaderCodePointsAndPictures) {
+  const auto psf = run_file_converter({"show"}, psf1(6, 2, psf1_table()));
+  EXPECT_EQ(psf.out.substr(0, 137),
+            "PSF1 mode 6 charsize 2\n"
+            "unicode U+0041\n"
+            "8 2 1 0 0 0 0 0\n"
+            "........\n"
+            ".......#\n"
+            "unicode U+0042 ; U+0041 U+030A\n"
+            "8 2 1 0 0 0 0 0\n"
+            ".....###\n"
+            "....#...\n");
+  std::string table = std::string("\xf0\x9f\x98\x80\xff", 5) + "\xff";
+  const auto wide = run_file_converter({"show"}, psf2(2, 12, 1, table));
+  EXPECT_EQ(wide.out,
+            "PSF2 version 0 headersize 32 flags 1 length 2 charsize 2 height 1 width 12\n"
+            "unicode U+1F600\n12 1 2 0 0 0 0 0\n################\n"
+            "unicode\n12 1 2 0 0 0 0 0\n################\n");
+  const auto bdf = run_file_converter({"show"}, small_bdf);
+  EXPECT_NE(bdf.out.find("BDF hex lower\nSTARTFONT 2.1\nCOMMENT made by hand\n"),
+            std::string::npos);
+  EXPECT_NE(bdf.out.find("BBX 5 3 0 0\nBITMAP\n5 3 1 0 0 0 0 0\n.#####..\n#.#.####\n"
+                         "........\nENDCHAR\n\nSTARTCHAR space\n"),
+            std::string::npos);
+  EXPECT_NE(bdf.out.find("BITMAP\n0 0 0 0 0 0 0 0\nENDCHAR\nENDFONT\n"), std::string::npos);
+}
+
+// The text with the first `from` replaced by `to`.
+std::string edited(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+TEST(Fonts, APixelChangedChangesThatPixelAlone) {
+  const std::string font = psf1(2, 2, psf1_table());
+  const auto shown = run_file_converter({"show"}, font);
+  // Glyph 1's first row, 07, gains its leftmost pixel.
+  const auto packed = run_file_converter(
+      {"pack"},
+      edited(shown.out, "U+030A\n8 2 1 0 0 0 0 0\n.....###", "U+030A\n8 2 1 0 0 0 0 0\n#....###"));
+  std::string expected = font;
+  expected[4 + 2] = '\x87';
+  EXPECT_EQ(packed.out, expected);
+
+  // In a BDF, one digit of the row, in the file's letter case.
+  const auto bdf = run_file_converter({"show"}, small_bdf);
+  const auto bdf_packed = run_file_converter({"pack"}, edited(bdf.out, "#.#.####", "#.#.###."));
+  EXPECT_EQ(bdf_packed.out, edited(small_bdf, "af\n", "ae\n"));
+  const auto new_letter = run_file_converter({"pack"}, edited(bdf.out, ".#####..", "##.####."));
+  EXPECT_EQ(new_letter.out, edited(small_bdf, "7c\n", "de\n"));
+}
+
+TEST(Fonts, AGlyphAddedOrRemovedIsRefusedWithTheCount) {
+  const auto psf = run_file_converter({"show"}, psf2(2, 8, 1));
+  const std::string glyph = "8 1 1 0 0 0 0 0\n........\n";
+  const auto added = run_file_converter({"pack"}, psf.out + glyph);
+  EXPECT_EQ(added.status, 1);
+  EXPECT_EQ(added.err, "<stdin>:1:45: length says 2 glyphs, and the text holds 3\n");
+  EXPECT_EQ(added.out, "");
+  const auto counted =
+      run_file_converter({"pack"}, edited(psf.out, "length 2", "length 3") + glyph);
+  EXPECT_EQ(counted.status, 0) << counted.err;
+
+  const auto psf1_text = run_file_converter({"show"}, psf1(0, 1)).out;
+  const auto psf1_added = run_file_converter({"pack"}, psf1_text + "8 1 1 0 0 0 0 0\n........\n");
+  EXPECT_EQ(psf1_added.err,
+            "<stdin>:1:11: mode says 256 glyphs (256, or 512 with bit 1 set), and the text "
+            "holds 257\n");
+
+  const auto bdf = run_file_converter({"show"}, small_bdf);
+  const std::string space =
+      "STARTCHAR space\nENCODING 32\nBBX 0 0 0 0\nBITMAP\n"
+      "0 0 0 0 0 0 0 0\nENDCHAR\n";
+  const auto bdf_removed = run_file_converter({"pack"}, edited(bdf.out, space, ""));
+  EXPECT_EQ(bdf_removed.err, "<stdin>:8:7: CHARS says 2 glyphs, and the text holds 1\n");
+  const auto bdf_recounted =
+      run_file_converter({"pack"}, edited(edited(bdf.out, space, ""), "CHARS 2", "CHARS 1"));
+  EXPECT_EQ(bdf_recounted.status, 0) << bdf_recounted.err;
+}
+
+struct refusal {
+  const char* name;
+  std::string input;
+  const char* error;
+};
+
+TEST(Fonts, ShowRefusesAFontCutShortOrMalformedSayingWhere) {
+  const std::string whole = psf1(2, 2, psf1_table());
+  const refusal cases[] = {
+      {"a PSF2 header cut short", psf2(2, 8, 1).substr(0, 20),
+       "bitmaptext: standard input: not a whole font from byte 0: its header has 20 of 32 "
+       "bytes\n"},
+      {"glyphs cut short", whole.substr(0, 4 + 2 * 100 + 1),
+       "bitmaptext: standard input: the glyphs stop at byte 204: glyph 101 of 256 is cut "
+       "short\n"},
+      {"a table cut short", whole.substr(0, whole.size() - 1),
+       "bitmaptext: standard input: the Unicode table stops at byte 1542: the entry of glyph "
+       "256 is cut short\n"},
+      {"bytes after the font", whole + "x",
+       "bitmaptext: standard input: not a whole font from byte 1546: 1 bytes after its glyphs "
+       "and Unicode table\n"},
+      {"a table that is not UTF-8", psf2(1, 8, 1, "\xc0\x80\xff"),
+       "bitmaptext: standard input: the Unicode table stops at byte 33: the entry of glyph 1 "
+       "is not UTF-8 there\n"},
+      {"a BDF cut in its bitmap",
+       std::string(small_bdf).substr(0, std::string(small_bdf).find("af\n")),
+       "<stdin>:13: the glyphs stop here: the file ends in the BITMAP of glyph 1\n"},
+      {"a BDF row too short", edited(small_bdf, "af\n", "a\n"),
+       "<stdin>:15: a BITMAP row of 1 hex digits, where the glyph's BBX needs 2; no glyph is "
+       "whole before it\n"},
+      {"BDF digits in two cases", edited(small_bdf, "af\n", "AF\n"),
+       "<stdin>:15:1: a hex letter in the other case than the file's first; the text holds "
+       "one case; no glyph is whole before it\n"},
+      {"a BDF row too many", edited(small_bdf, "00\nENDCHAR\n\n", "00\n00\nENDCHAR\n\n"),
+       "<stdin>:17: row 4 of a BITMAP whose glyph's BBX has 3; no glyph is whole before it\n"},
+      {"a BDF line of numbers", edited(small_bdf, "ENDFONT", "8 1 1 0 0 0 0 0\nENDFONT"),
+       "<stdin>:24: a line of numbers outside a glyph's BITMAP; the glyphs are whole to glyph "
+       "2, on line 23\n"},
+      {"a BDF whose CHARS is wrong", edited(small_bdf, "CHARS 2", "CHARS 3"),
+       "<stdin>:7:7: CHARS says 3 glyphs, and the font holds 2\n"},
+      {"a BDF without its last newline",
+       std::string(small_bdf).substr(0, std::string(small_bdf).size() - 1),
+       "<stdin>:24: the last line has no newline; the glyphs are whole to glyph 2, on line "
+       "23\n"},
+  };
+  for (const refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto shown = run_file_converter({"show"}, c.input);
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_EQ(shown.err, c.error);
+    EXPECT_EQ(shown.out, "");
+  }
+}
+
+TEST(Fonts, EveryCutOfAFontIsRefusedOrComesBack) {
+  for (const std::string& font :
+       {psf1(6, 1, psf1_table()), psf2(3, 12, 2, "A\xffq\xfe\xff\xff"), std::string(small_bdf)}) {
+    for (std::size_t size = 0; size <= font.size(); ++size) {
+      const std::string cut = font.substr(0, size);
+      const auto shown = run_file_converter({"show"}, cut);
+      if (shown.status != 0) {
+        ASSERT_EQ(shown.status, 1) << size;
+        ASSERT_NE(shown.err, "") << size;
+        continue;
+      }
+      const auto packed = run_file_converter({"pack"}, shown.out);
+      ASSERT_EQ(packed.out, cut) << size << packed.err;
+    }
+  }
+}
+
+TEST(Fonts, PackRefusesAMalformedTextNamingThePlace) {
+  const std::string psf = run_file_converter({"show"}, psf1(6, 1, psf1_table())).out;
+  const std::string bdf = run_file_converter({"show"}, small_bdf).out;
+  const refusal cases[] = {
+      {"a field misnamed", edited(psf, "charsize", "height"),
+       "<stdin>:1:12: \"charsize\" expected\n"},
+      {"a field's number", edited(psf, "charsize 1", "charsize 01"),
+       "<stdin>:1:21: the number of charsize expected, 0 to 255\n"},
+      {"a field past the last", edited(psf, "charsize 1", "charsize 1 x"),
+       "<stdin>:1:23: the line goes on after its fields\n"},
+      {"a code point misspelt", edited(psf, "U+0042", "U+00G2"),
+       "<stdin>:5:9: neither a code point, U+ and hex digits, nor \";\"\n"},
+      {"a code point too large", edited(psf, "U+0042", "U+FFFF"),
+       "<stdin>:5:9: a code point past the font's last, U+FFFD\n"},
+      {"two unicode lines", edited(psf, "unicode U+0042", "unicode U+0042\nunicode"),
+       "<stdin>:6: a second unicode line for one glyph\n"},
+      {"a stray line", edited(psf, "unicode U+0042", "glyph"),
+       "<stdin>:5: neither a unicode line nor a glyph's picture\n"},
+      {"a picture of another shape", edited(psf, "8 1 1 0 0 0 0 0\n", "8 1 1 0 0 0 0 1\n"),
+       "<stdin>:3: a glyph here is a picture of 8 1 1 0 0 0 0 0\n"},
+      {"a BDF picture of another width", edited(bdf, "5 3 1 0 0 0 0 0", "6 3 1 0 0 0 0 0"),
+       "<stdin>:15: a glyph here is a picture of 5 3 1 0 0 0 0 0\n"},
+      {"a BDF picture without ENDCHAR", edited(bdf, "........\nENDCHAR", "........\nEND"),
+       "<stdin>:19: ENDCHAR expected after the glyph's picture\n"},
+      {"a BDF picture outside a bitmap", edited(bdf, "ENDFONT", "0 0 0 0 0 0 0 0\nENDFONT"),
+       "<stdin>:27: a picture outside a glyph's BITMAP\n"},
+      {"a BDF case unknown", edited(bdf, "hex lower", "hex mixed"),
+       "<stdin>:1:8: \"upper\" expected\n"},
+  };
+  for (const refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto packed = run_file_converter({"pack"}, c.input);
+    EXPECT_EQ(packed.status, 1);
+    EXPECT_EQ(packed.err, c.error);
+    EXPECT_EQ(packed.out, "");
+  }
+}
+
+TEST(Fonts, StrictPackHoldsAFontsRowsToTheirPixels) {
+  const std::string bdf = run_file_converter({"show"}, small_bdf).out;
+  const std::string drawn = edited(bdf, "#.#.####", "1.1.1111");
+  EXPECT_EQ(run_file_converter({"pack"}, drawn).out, small_bdf);
+  const auto strict = run_file_converter({"pack", "--strict"}, drawn);
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.err, "<stdin>:17:1: \"1\" is neither \"#\" nor \".\"\n");
+  // A row lost takes the next line for a row; the strict rules tell it by its characters.
+  const std::string psf = run_file_converter({"show"}, psf1(6, 1, psf1_table())).out;
+  const auto lost = run_file_converter(
+      {"pack", "--strict"}, edited(psf, "8 1 1 0 0 0 0 0\n........\n", "8 1 1 0 0 0 0 0\n"));
+  EXPECT_EQ(lost.status, 1);
+  EXPECT_EQ(lost.err, "<stdin>:4:1: \"u\" is neither \"#\" nor \".\"\n");
+  const auto marker =
+      run_file_converter({"pack"}, edited(bdf, "ENCODING 32\n", "<<<<<<< ours\nENCODING 32\n"));
+  EXPECT_NE(marker.status, 0);
+  EXPECT_EQ(marker.err, "<stdin>:22:1: a merge conflict marker is left in the text\n");
+}
+
+}  // namespace
