@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "frame/font_words.hpp"
 
-#include "frame/program.hpp"
+#include <string>
+#include <utility>
+
+#include "frame/picture_words.hpp"
+#include "frame/report.hpp"
 
 namespace bitmaptext {
 namespace {
@@ -114,37 +118,29 @@ std::string line_words(const font_problem& p) {
   }
 }
 
-std::string place(const std::string& name, std::uint64_t line, std::uint64_t column) {
-  std::string at = name;
-  for (const std::uint64_t n : {line, column}) {
-    if (n == 0) continue;
-    at += ':';
-    at += number(n);
-  }
-  at += ": ";
-  return at;
-}
-
 }  // namespace
 
-font_diagnostic font_words(const font_failure& refused, const std::string& name,
-                           const std::string& place_name) {
-  const font_problem& p = refused.font;
-  if (refused.file.failed.what == failure::kind::font_refused) {
-    if (const std::string words = psf_words(p); !words.empty()) return {name + ": " + words};
-    std::string words = place(place_name, p.line, p.column) + line_words(p);
-    if (p.what < font_problem::kind::text_field && p.what != font_problem::kind::bdf_cut_short &&
-        p.what != font_problem::kind::bdf_chars_count) {
-      words += p.whole_glyphs == 0 ? "; no glyph is whole before it"
-                                   : "; the glyphs are whole to glyph " + number(p.whole_glyphs) +
-                                         ", on line " + number(p.whole_to_line);
-    }
-    return {words, true};
+outcome font_file_outcome(const font_failure& failed) {
+  if (failed.file.failed.what != failure::kind::font_refused) {
+    return picture_file_outcome(failed.file);
   }
-  // The text's pictures, refused by the encoder's rules.
-  return {place(place_name, refused.file.line, refused.file.failed.column) +
-              describe(refused.file.failed),
-          true};
+  const font_problem& p = failed.font;
+  outcome done;
+  done.status = exit_status::refused;
+  if (std::string words = psf_words(p); !words.empty()) {
+    done.said.push_back({diagnostic::subject::input, {}, 0, 0, std::move(words)});
+    return done;
+  }
+  std::string words = line_words(p);
+  // A BDF file that is refused says how far its glyphs are whole.
+  if (p.what < font_problem::kind::text_field && p.what != font_problem::kind::bdf_cut_short &&
+      p.what != font_problem::kind::bdf_chars_count) {
+    words += p.whole_glyphs == 0 ? "; no glyph is whole before it"
+                                 : "; the glyphs are whole to glyph " + number(p.whole_glyphs) +
+                                       ", on line " + number(p.whole_to_line);
+  }
+  done.said.push_back({diagnostic::subject::input, {}, p.line, p.column, std::move(words)});
+  return done;
 }
 
 }  // namespace bitmaptext

@@ -113,6 +113,8 @@ std::string describe(const failure& failed) {
       return "input changed while it was packed";
     case kind::input_is_output:
       return "input file is output file";
+    case kind::font_refused:
+      return "not a font the text can hold";
   }
   return "unknown failure";
 }

@@ -7,7 +7,9 @@
 #include "conversion/c_source_read.hpp"
 #include "conversion/c_source_write.hpp"
 #include "conversion/picture_files.hpp"
+#include "fonts/font_files.hpp"
 #include "frame/c_source_words.hpp"
+#include "frame/font_words.hpp"
 #include "frame/picture_words.hpp"
 
 namespace bitmaptext {
@@ -27,12 +29,12 @@ std::optional<byte_layout> layout_option(const verb_call& call, outcome& refused
 
 outcome show_verb(const verb_call& call, int in_fd, int out_fd, const frame_options& options) {
   const show_options show{call.option("--rest=hex").has_value(), options.conversion};
-  return picture_file_outcome(show_file(in_fd, out_fd, show));
+  return font_file_outcome(show_any_file(in_fd, out_fd, show));
 }
 
 outcome pack_verb(const verb_call& call, int in_fd, int out_fd, const frame_options& options) {
   const pack_options pack{{call.option("--strict").has_value()}, options.conversion};
-  return picture_file_outcome(pack_file(in_fd, out_fd, pack));
+  return font_file_outcome(pack_any_file(in_fd, out_fd, pack));
 }
 
 outcome carray_verb(const verb_call& call, int in_fd, int out_fd, const frame_options& options) {

@@ -13,6 +13,13 @@ namespace {
 
 using reference::run_file_converter;
 
+// What bitmaptext says of a place in the text or file it read on standard input.
+std::string placed(std::uint64_t line, std::uint64_t column, const std::string& words) {
+  std::string at = "bitmaptext: standard input: line " + std::to_string(line);
+  if (column != 0) at += ", column " + std::to_string(column);
+  return at + ": " + words;
+}
+
 std::string little(std::uint32_t value) {
   std::string bytes;
   for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(value >> shift);
@@ -172,7 +179,7 @@ TEST(Fonts, AGlyphAddedOrRemovedIsRefusedWithTheCount) {
   const std::string glyph = "8 1 1 0 0 0 0 0\n........\n";
   const auto added = run_file_converter({"pack"}, psf.out + glyph);
   EXPECT_EQ(added.status, 1);
-  EXPECT_EQ(added.err, "<stdin>:1:45: length says 2 glyphs, and the text holds 3\n");
+  EXPECT_EQ(added.err, placed(1, 45, "length says 2 glyphs, and the text holds 3\n"));
   EXPECT_EQ(added.out, "");
   const auto counted =
       run_file_converter({"pack"}, edited(psf.out, "length 2", "length 3") + glyph);
@@ -181,15 +188,16 @@ TEST(Fonts, AGlyphAddedOrRemovedIsRefusedWithTheCount) {
   const auto psf1_text = run_file_converter({"show"}, psf1(0, 1)).out;
   const auto psf1_added = run_file_converter({"pack"}, psf1_text + "8 1 1 0 0 0 0 0\n........\n");
   EXPECT_EQ(psf1_added.err,
-            "<stdin>:1:11: mode says 256 glyphs (256, or 512 with bit 1 set), and the text "
-            "holds 257\n");
+            placed(1, 11,
+                   "mode says 256 glyphs (256, or 512 with bit 1 set), and the text "
+                   "holds 257\n"));
 
   const auto bdf = run_file_converter({"show"}, small_bdf);
   const std::string space =
       "STARTCHAR space\nENCODING 32\nBBX 0 0 0 0\nBITMAP\n"
       "0 0 0 0 0 0 0 0\nENDCHAR\n";
   const auto bdf_removed = run_file_converter({"pack"}, edited(bdf.out, space, ""));
-  EXPECT_EQ(bdf_removed.err, "<stdin>:8:7: CHARS says 2 glyphs, and the text holds 1\n");
+  EXPECT_EQ(bdf_removed.err, placed(8, 7, "CHARS says 2 glyphs, and the text holds 1\n"));
   const auto bdf_recounted =
       run_file_converter({"pack"}, edited(edited(bdf.out, space, ""), "CHARS 2", "CHARS 1"));
   EXPECT_EQ(bdf_recounted.status, 0) << bdf_recounted.err;
@@ -198,7 +206,7 @@ TEST(Fonts, AGlyphAddedOrRemovedIsRefusedWithTheCount) {
 struct refusal {
   const char* name;
   std::string input;
-  const char* error;
+  std::string error;
 };
 
 TEST(Fonts, ShowRefusesAFontCutShortOrMalformedSayingWhere) {
@@ -221,24 +229,28 @@ TEST(Fonts, ShowRefusesAFontCutShortOrMalformedSayingWhere) {
        "is not UTF-8 there\n"},
       {"a BDF cut in its bitmap",
        std::string(small_bdf).substr(0, std::string(small_bdf).find("af\n")),
-       "<stdin>:13: the glyphs stop here: the file ends in the BITMAP of glyph 1\n"},
+       placed(13, 0, "the glyphs stop here: the file ends in the BITMAP of glyph 1\n")},
       {"a BDF row too short", edited(small_bdf, "af\n", "a\n"),
-       "<stdin>:15: a BITMAP row of 1 hex digits, where the glyph's BBX needs 2; no glyph is "
-       "whole before it\n"},
+       placed(15, 0,
+              "a BITMAP row of 1 hex digits, where the glyph's BBX needs 2; no glyph is "
+              "whole before it\n")},
       {"BDF digits in two cases", edited(small_bdf, "af\n", "AF\n"),
-       "<stdin>:15:1: a hex letter in the other case than the file's first; the text holds "
-       "one case; no glyph is whole before it\n"},
+       placed(15, 1,
+              "a hex letter in the other case than the file's first; the text holds "
+              "one case; no glyph is whole before it\n")},
       {"a BDF row too many", edited(small_bdf, "00\nENDCHAR\n\n", "00\n00\nENDCHAR\n\n"),
-       "<stdin>:17: row 4 of a BITMAP whose glyph's BBX has 3; no glyph is whole before it\n"},
+       placed(17, 0, "row 4 of a BITMAP whose glyph's BBX has 3; no glyph is whole before it\n")},
       {"a BDF line of numbers", edited(small_bdf, "ENDFONT", "8 1 1 0 0 0 0 0\nENDFONT"),
-       "<stdin>:24: a line of numbers outside a glyph's BITMAP; the glyphs are whole to glyph "
-       "2, on line 23\n"},
+       placed(24, 0,
+              "a line of numbers outside a glyph's BITMAP; the glyphs are whole to glyph "
+              "2, on line 23\n")},
       {"a BDF whose CHARS is wrong", edited(small_bdf, "CHARS 2", "CHARS 3"),
-       "<stdin>:7:7: CHARS says 3 glyphs, and the font holds 2\n"},
+       placed(7, 7, "CHARS says 3 glyphs, and the font holds 2\n")},
       {"a BDF without its last newline",
        std::string(small_bdf).substr(0, std::string(small_bdf).size() - 1),
-       "<stdin>:24: the last line has no newline; the glyphs are whole to glyph 2, on line "
-       "23\n"},
+       placed(24, 0,
+              "the last line has no newline; the glyphs are whole to glyph 2, on line "
+              "23\n")},
   };
   for (const refusal& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,29 +283,29 @@ TEST(Fonts, PackRefusesAMalformedTextNamingThePlace) {
   const std::string bdf = run_file_converter({"show"}, small_bdf).out;
   const refusal cases[] = {
       {"a field misnamed", edited(psf, "charsize", "height"),
-       "<stdin>:1:12: \"charsize\" expected\n"},
+       placed(1, 12, "\"charsize\" expected\n")},
       {"a field's number", edited(psf, "charsize 1", "charsize 01"),
-       "<stdin>:1:21: the number of charsize expected, 0 to 255\n"},
+       placed(1, 21, "the number of charsize expected, 0 to 255\n")},
       {"a field past the last", edited(psf, "charsize 1", "charsize 1 x"),
-       "<stdin>:1:23: the line goes on after its fields\n"},
+       placed(1, 23, "the line goes on after its fields\n")},
       {"a code point misspelt", edited(psf, "U+0042", "U+00G2"),
-       "<stdin>:5:9: neither a code point, U+ and hex digits, nor \";\"\n"},
+       placed(5, 9, "neither a code point, U+ and hex digits, nor \";\"\n")},
       {"a code point too large", edited(psf, "U+0042", "U+FFFF"),
-       "<stdin>:5:9: a code point past the font's last, U+FFFD\n"},
+       placed(5, 9, "a code point past the font's last, U+FFFD\n")},
       {"two unicode lines", edited(psf, "unicode U+0042", "unicode U+0042\nunicode"),
-       "<stdin>:6: a second unicode line for one glyph\n"},
+       placed(6, 0, "a second unicode line for one glyph\n")},
       {"a stray line", edited(psf, "unicode U+0042", "glyph"),
-       "<stdin>:5: neither a unicode line nor a glyph's picture\n"},
+       placed(5, 0, "neither a unicode line nor a glyph's picture\n")},
       {"a picture of another shape", edited(psf, "8 1 1 0 0 0 0 0\n", "8 1 1 0 0 0 0 1\n"),
-       "<stdin>:3: a glyph here is a picture of 8 1 1 0 0 0 0 0\n"},
+       placed(3, 0, "a glyph here is a picture of 8 1 1 0 0 0 0 0\n")},
       {"a BDF picture of another width", edited(bdf, "5 3 1 0 0 0 0 0", "6 3 1 0 0 0 0 0"),
-       "<stdin>:15: a glyph here is a picture of 5 3 1 0 0 0 0 0\n"},
+       placed(15, 0, "a glyph here is a picture of 5 3 1 0 0 0 0 0\n")},
       {"a BDF picture without ENDCHAR", edited(bdf, "........\nENDCHAR", "........\nEND"),
-       "<stdin>:19: ENDCHAR expected after the glyph's picture\n"},
+       placed(19, 0, "ENDCHAR expected after the glyph's picture\n")},
       {"a BDF picture outside a bitmap", edited(bdf, "ENDFONT", "0 0 0 0 0 0 0 0\nENDFONT"),
-       "<stdin>:27: a picture outside a glyph's BITMAP\n"},
+       placed(27, 0, "a picture outside a glyph's BITMAP\n")},
       {"a BDF case unknown", edited(bdf, "hex lower", "hex mixed"),
-       "<stdin>:1:8: \"upper\" expected\n"},
+       placed(1, 8, "\"upper\" expected\n")},
   };
   for (const refusal& c : cases) {
     SCOPED_TRACE(c.name);
@@ -310,17 +322,17 @@ TEST(Fonts, StrictPackHoldsAFontsRowsToTheirPixels) {
   EXPECT_EQ(run_file_converter({"pack"}, drawn).out, small_bdf);
   const auto strict = run_file_converter({"pack", "--strict"}, drawn);
   EXPECT_EQ(strict.status, 1);
-  EXPECT_EQ(strict.err, "<stdin>:17:1: \"1\" is neither \"#\" nor \".\"\n");
+  EXPECT_EQ(strict.err, placed(17, 1, "\"1\" is neither \"#\" nor \".\"\n"));
   // A row lost takes the next line for a row; the strict rules tell it by its characters.
   const std::string psf = run_file_converter({"show"}, psf1(6, 1, psf1_table())).out;
   const auto lost = run_file_converter(
       {"pack", "--strict"}, edited(psf, "8 1 1 0 0 0 0 0\n........\n", "8 1 1 0 0 0 0 0\n"));
   EXPECT_EQ(lost.status, 1);
-  EXPECT_EQ(lost.err, "<stdin>:4:1: \"u\" is neither \"#\" nor \".\"\n");
+  EXPECT_EQ(lost.err, placed(4, 1, "\"u\" is neither \"#\" nor \".\"\n"));
   const auto marker =
       run_file_converter({"pack"}, edited(bdf, "ENCODING 32\n", "<<<<<<< ours\nENCODING 32\n"));
   EXPECT_NE(marker.status, 0);
-  EXPECT_EQ(marker.err, "<stdin>:22:1: a merge conflict marker is left in the text\n");
+  EXPECT_EQ(marker.err, placed(22, 1, "a merge conflict marker is left in the text\n"));
 }
 
 }  // namespace
