@@ -33,13 +33,24 @@ recipe_lines=$(recipe "in vim" "$source/README.md")
 # vim_edit FILE COMMAND...: edits FILE in Vim (in the mode $mode says), runs the commands, and
 # quits. A command may call Report(key, value) to leave a line "key=value" in $scratch/report.
 # Vim's questions are answered by the characters of $answers, one a second (Vim drops what
-# is typed ahead once a write is declined); $first is run before the file is read.
+# is typed ahead once a write is declined); $first is run before the file is read. The lines
+# of $later run once Vim waits for the user (normal mode only), past its startup and past an
+# interrupt, after what Vim itself does then (SafeState).
 vim_edit() {
   local file=$1
   shift
+  if [ -n "${later:-}" ]; then
+    printf '%s\n' "$later" 'call Report("done", 1)' 'qall!' > "$scratch/later.vim"
+    # Set first: an interrupt ends the commands.
+    set -- "autocmd SafeState * ++once call timer_start(0, {-> execute('source $scratch/later.vim', '')})" "$@"
+    # Input held open a second, so that Vim waits for it (a space ends a hit-enter prompt).
+    local answers=${answers:- }
+  else
+    set -- "$@" 'call Report("done", 1)' 'qall!'
+  fi
   printf '%s\n' 'function Report(key, value)' \
     '  call writefile([a:key . "=" . a:value], "'"$scratch"'/report", "a")' 'endfunction' \
-    "$@" 'call Report("done", 1)' 'qall!' > "$scratch/commands.vim"
+    "$@" > "$scratch/commands.vim"
   rm -f "$scratch/report"
   for ((i = 0; i < ${#answers}; i++)); do sleep 1; printf %s "${answers:i:1}"; done |
     timeout 120 vim -Nu "$scratch/vimrc" -i NONE "$mode" ${first:+--cmd "$first"} \
@@ -181,6 +192,7 @@ cases() {
     echo "vim: no small file system can be made here: the failed writes are not tried"
   fi
   like_a_text_file
+  saves_that_pack
   strict_saves
   converter_failures
   merge_conflicts
@@ -320,6 +332,73 @@ like_a_text_file() {
   done
 }
 
+# Saves that Vim makes as it makes a text file's, each beside the same steps on the plain file:
+# the text of pictures is packed, and the bytes of a file read as another encoding stay.
+saves_that_pack() {
+  local ext how
+  for ext in bin txt; do
+    # ":set binary" once the file is read: a text file is written as it is, a font packed.
+    pair $ext
+    vim_edit p.$ext 'set binary' "$flip" 'write' 'call Report("error", v:errmsg)' \
+      "$flip" 'write' 'call Report("modified", &modified . &binary)'
+    [ "$(report error),$(report modified)" = ",01" ] && cmp -s p.$ext orig.$ext ||
+      fail "p.$ext: ':set binary' then two saves: $(report error) $(report modified)"
+    pair $ext
+    vim_edit p.$ext 'set binary' "$flip" 'write'
+    cmp -s p.$ext expect.$ext || fail "p.$ext: ':set binary' then ':w' is not the save of the text"
+    # Saves from the user's own autocommands that are not nested, so that no write
+    # autocommand runs for them.
+    for how in update 'silent! update' wa; do
+      pair $ext
+      vim_edit p.$ext "autocmd User Save $how" "$flip" 'doautocmd User Save' \
+        'call Report("error", v:errmsg)' 'call Report("modified", &modified)'
+      [ "$(report error),$(report modified)" = ",0" ] && cmp -s p.$ext expect.$ext ||
+        fail "p.$ext: a save by ':autocmd User Save $how': $(report error), $(report modified)"
+    done
+    # Such a save of a text that does not pack (the font) is refused, saying where; Vim's
+    # advice then (":set fenc=") leaves the buffer's encoding as it was.
+    pair $ext
+    if [ "$mode" = --not-a-term ]; then
+      later='silent set fenc=
+call Report("fenc", &fenc)
+silent! write
+call Report("written", &modified)' \
+        vim_edit p.$ext 'autocmd User Save update' 'call setline(5, "..X.....")' \
+          'silent! doautocmd User Save' 'call Report("error", v:errmsg)' \
+          'call Report("modified", &modified)'
+      if [ $ext = bin ]; then
+        cmp -s p.bin orig.bin || fail "p.bin: a text that does not pack was saved by an autocommand"
+        [ "$(report fenc),$(report written)" = "bitmaptext,1" ] ||
+          fail "p.bin: ':set fenc=' is taken: $(report fenc),$(report written)"
+      else
+        [ "$(report fenc),$(report written)" = ",0" ] || fail "p.txt: ':set fenc=': $(report fenc)"
+      fi
+    fi
+    # ":e ++enc=latin1" gives the bytes as Latin-1 characters, and ":w" writes them back.
+    pair $ext
+    vim_edit p.$ext 'edit ++enc=latin1' 'write'
+    cmp -s p.$ext orig.$ext || fail "p.$ext: ':e ++enc=latin1' then ':w' changed the file"
+    # A :read interrupted (CTRL-C, here from the converter or the user's own FileReadPre)
+    # leaves the buffer's 'binary' as it was and no scratch file, once Vim waits again.
+    if [ "$mode" = --not-a-term ]; then
+      cp "$fixtures/not-a-picture.bin" n.$ext
+      printf '#!/bin/sh\nbitmaptext "$@"; s=$?; kill -INT "$VIMPID"; exit $s\n' > interrupts
+      chmod +x interrupts
+      for how in "let g:bitmaptext_program = '$PWD/interrupts'" \
+        "autocmd FileReadPre n.$ext throw 'stopped'"; do
+        pair $ext
+        later="call Report('binary', &binary)
+call Report('left', len(glob(fnamemodify(tempname(), ':h') . '/*', 1, 1)))" \
+          vim_edit p.$ext 'let $VIMPID = getpid()' "$how" "silent! read n.$ext"
+        [ "$(report binary)" = 0 ] || fail "p.$ext: an interrupted :read left 'binary' set ($how)"
+        [ "$(report left)" = 0 ] ||
+          fail "p.$ext: an interrupted :read left $(report left) scratch files ($how)"
+      done
+    fi
+  done
+  unset later
+}
+
 # Strict saves: what the lenient rules would change is refused, naming the line and column,
 # with the cursor there; nothing is written and the buffer stays as typed, and modified.
 strict_saves() {
@@ -343,11 +422,20 @@ strict_saves() {
 "..é....."|5|3
 "8 16 1 8 16 0 0 0 9"|1|19
 END
-  # A row shorter than its picture is clear at its end.
+  # A row shorter than its picture is clear at its end, whatever the clear width; the same
+  # lines in a plain file are written as typed.
   pair bin
   vim_edit p.bin 'call setline(2, "#")' 'write' 'call Report("modified", &modified)'
   sed '2s/.*/#......./' p.txt | bitmaptext pack | cmp -s - p.bin || fail "a short row"
   [ "$(report modified)" = 0 ] || fail "a short row is not saved"
+  printf '0 3 1 0 0 0 0 0\n########\n.######.\n#......#\n' > cw0.txt
+  bitmaptext pack cw0.txt > cw0.bin
+  for ext in bin txt; do
+    vim_edit cw0.$ext 'silent 3s/.*/.#/' 'silent 4s/.*/#/' 'write'
+  done
+  printf '0 3 1 0 0 0 0 0\n########\n.#......\n#.......\n' | bitmaptext pack | cmp -s - cw0.bin ||
+    fail "short rows of a picture of clear width 0 are not clear at their ends"
+  [ "$(sed -n 3,4p cw0.txt | tr '\n' ,)" = ".#,#," ] || fail "cw0.txt: short rows not kept"
   # The same text as a plain file in an encoding without "€" is refused as well (Vim does not
   # say where).
   for ext in bin txt; do

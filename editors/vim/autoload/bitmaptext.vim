@@ -103,6 +103,11 @@ function s:convert_reads() abort
   if !exists('s:fencs')
     let s:fencs = &fileencodings
     let &fileencodings = 'bitmaptext' . (s:fencs ==# '' ? '' : ',' . s:fencs)
+  endif
+endfunction
+
+function s:settle_later() abort
+  if !exists('#bitmaptext_settle#SafeState')
     augroup bitmaptext_settle
       autocmd!
       autocmd SafeState * call bitmaptext#settle()
@@ -114,6 +119,10 @@ function bitmaptext#settle() abort
   for state in values(s:reads)
     if get(state, 'text', '') !=# ''
       call delete(state.text)
+    endif
+    " A :read cut short (CTRL-C) runs no FileReadPost: the 'binary' it set is undone here.
+    if has_key(state, 'buffer') && bufexists(state.buffer)
+      call setbufvar(state.buffer, '&binary', state.binary)
     endif
   endfor
   let s:reads = {}
@@ -138,19 +147,33 @@ function bitmaptext#before_read(file, whole) abort
   if a:whole
     " Until the text is known to be read whole: a read cut short leaves it so.
     let b:bitmaptext = 'unread'
+  else
+    let state.buffer = bufnr()
   endif
   let s:reads[path] = state
+  " Put back when Vim next waits for the user, should the read never finish.
+  call s:settle_later()
   let ending = a:whole ? '; opened as it is' : '; read as it is'
   let regular = getftype(resolve(a:file)) ==# 'file'
   if v:cmdarg =~# '++bin\>' || (a:whole && &g:binary && v:cmdarg !~# '++nobin\>')
     " The file's bytes, asked for: all of them.
     let state.size = a:whole && regular ? getfsize(a:file) : -1
     return
-  elseif v:cmdarg =~# '++enc=\%(bitmaptext\)\@!\S' || !regular
+  elseif v:cmdarg =~# '++enc=\%(bitmaptext\)\@!\S'
+    " The bytes as characters of another encoding, asked for: read and written in binary
+    " mode, so that a save gives back the bytes, with no end of line added or changed.
+    if a:whole
+      setlocal binary
+    endif
+    return
+  elseif !regular
     return
   endif
   let text = tempname()
+  " Named before the converter runs: an interrupted read leaves it to bitmaptext#settle().
+  let state.text = text
   let [status, why] = s:run(['show', s:name(a:file)], '', text)
+  let state.text = ''
   if status == 0
     let [state.kind, state.text, state.size] = ['text', text, getfsize(text)]
     setlocal nobinary
@@ -275,6 +298,9 @@ function s:write_text(in, out) abort
   let target = get(s:, 'target', {})
   unlet! s:target
   let job = get(s:, 'job', {})
+  if empty(job) && empty(target)
+    return s:write_unannounced(a:in, a:out)
+  endif
   if get(target, 'file', '') !=# fnamemodify(a:out, ':p')
     " A write that ran no autocommands: whether it appends is not known.
     if !empty(job)
@@ -313,6 +339,49 @@ function s:write_text(in, out) abort
   finally
     call delete(packed)
   endtry
+endfunction
+
+" A write that ran no autocommands at all: one from the user's own autocommand that is not
+" nested (":autocmd InsertLeave * update", or ":wa" from FocusLost). A file of pictures gets
+" the text packed, any other file the text; a text that does not pack is refused, saying
+" why, and Vim then says that the conversion failed.
+function s:write_unannounced(in, out) abort
+  let target = {'file': fnamemodify(a:out, ':p'), 'append': 0, 'perm': getfperm(a:out)}
+  let name = s:name(a:out)
+  if !s:pictures(a:out)
+    let failure = s:put(a:out, a:in, target, &fsync)
+    if failure !=# ''
+      call s:error('bitmaptext: cannot write ' . name . ': ' . failure)
+    endif
+    return failure !=# ''
+  endif
+  let packed = tempname()
+  try
+    let [status, why] = s:run(['pack', '--strict'], a:in, packed)
+    if status != 0
+      call s:error(status == 1 ? s:pack_message(why, name, 1) . '; not written'
+            \ : 'bitmaptext: cannot write ' . name . ': ' . why . '; the file is as it was')
+      return 1
+    endif
+    let failure = s:put(a:out, packed, target, &fsync)
+    if failure !=# ''
+      call s:error('bitmaptext: cannot write ' . name . ': ' . failure)
+    endif
+    return failure !=# ''
+  finally
+    call delete(packed)
+  endtry
+endfunction
+
+" Whether FILE is one of the files of pictures that :BitmaptextFiles named.
+function s:pictures(file) abort
+  for pattern in get(s:, 'patterns', [])
+    let name = pattern =~# '/' ? fnamemodify(a:file, ':p') : fnamemodify(a:file, ':t')
+    if name =~# glob2regpat(pattern)
+      return 1
+    endif
+  endfor
+  return 0
 endfunction
 
 " A diagnostic of "bitmaptext pack" on standard input, about the text from buffer line FIRST
@@ -367,7 +436,9 @@ function bitmaptext#write(file, first, last, append) abort
           \ . ' was not read whole, so it is not written over; edit it again')
     return
   endif
-  let pack = kind !=# 'raw' && !&binary && v:cmdarg !~# '++bin\>'
+  " The text of pictures is packed even in 'binary' mode (":set binary" after reading, or a
+  " read that left it set): only ++bin writes it as it is.
+  let pack = (kind ==# 'text' || kind !=# 'raw' && !&binary) && v:cmdarg !~# '++bin\>'
         \ && v:cmdarg !~# '++enc=\%(bitmaptext\)\@!\S'
   let existed = getftype(a:file) !=# ''
   let bang = v:cmdbang
@@ -386,9 +457,13 @@ function bitmaptext#write(file, first, last, append) abort
         \ . fnameescape(a:file)
   let s:job = {'pack': pack, 'name': name, 'first': a:first, 'fsync': &fsync, 'failure': '',
         \ 'refusal': '', 'bytes': -1}
-  let saved = [&eventignore, &fsync, &l:backupcopy]
+  let saved = [&eventignore, &fsync, &l:backupcopy, &l:binary]
   set eventignore+=BufWriteCmd,FileWriteCmd,FileAppendCmd
   if pack
+    " Vim converts no text that it writes in 'binary' mode.
+    if &l:binary
+      setlocal nobinary
+    endif
     " The converter writes the file in place: Vim's own fsync would be of the text only, and
     " renaming the file to its backup (the "auto" of 'backupcopy') would leave it to make a
     " new file without the owner, links and permissions that Vim carries over itself.
@@ -406,6 +481,9 @@ function bitmaptext#write(file, first, last, append) abort
     let &eventignore = saved[0]
     let &fsync = saved[1]
     let &l:backupcopy = saved[2]
+    if &l:binary != saved[3]
+      let &l:binary = saved[3]
+    endif
     let job = s:job
     unlet s:job
   endtry
@@ -432,9 +510,26 @@ function bitmaptext#write(file, first, last, append) abort
   endif
 endfunction
 
+" OptionSet of 'fileencoding': a buffer of pictures keeps "bitmaptext", which packs it; Vim's
+" advice after a failed conversion (":set fenc=") would have the next save write the text
+" over the pictures.
+function bitmaptext#encoding_set() abort
+  if get(b:, 'bitmaptext', '') ==# 'text' && &l:fileencoding !=# 'bitmaptext'
+    setlocal fileencoding=bitmaptext
+    call s:warn('bitmaptext: ' . s:name(expand('%')) . ' holds pictures and is written packed;'
+          \ . ' ":write ++bin FILE" writes the text as it is')
+  endif
+endfunction
+
 " :BitmaptextFiles: reading and writing the files that match PATTERNS as pictures.
 function bitmaptext#files(...) abort
   let patterns = join(map(copy(a:000), 'escape(v:val, " ")'), ',')
+  let s:patterns = get(s:, 'patterns', [])
+  for pattern in split(join(a:000, ','), ',')
+    if index(s:patterns, pattern) < 0
+      call add(s:patterns, pattern)
+    endif
+  endfor
   if &charconvert !~# '^bitmaptext#charconvert()$'
     let s:next_charconvert = &charconvert
     set charconvert=bitmaptext#charconvert()
@@ -443,6 +538,7 @@ function bitmaptext#files(...) abort
     autocmd! BufWritePre,FileWritePre,FilterWritePre *
           \ call bitmaptext#note_write(expand('<afile>'), 0)
     autocmd! FileAppendPre * call bitmaptext#note_write(expand('<afile>'), 1)
+    autocmd! OptionSet fileencoding call bitmaptext#encoding_set()
     execute 'autocmd! BufReadPre' patterns 'call bitmaptext#before_read(expand("<amatch>"), 1)'
     execute 'autocmd! FileReadPre' patterns 'call bitmaptext#before_read(expand("<amatch>"), 0)'
     execute 'autocmd! BufReadPost' patterns 'call bitmaptext#after_read(expand("<amatch>"), 1)'
