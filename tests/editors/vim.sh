@@ -37,14 +37,14 @@ recipe_lines=$(recipe "in vim" "$source/README.md")
 # of $later run once Vim waits for the user (normal mode only), past its startup and past an
 # interrupt, after what Vim itself does then (SafeState).
 vim_edit() {
-  local file=$1
+  local file=$1 answers=${answers:-}
   shift
   if [ -n "${later:-}" ]; then
     printf '%s\n' "$later" 'call Report("done", 1)' 'qall!' > "$scratch/later.vim"
     # Set first: an interrupt ends the commands.
     set -- "autocmd SafeState * ++once call timer_start(0, {-> execute('source $scratch/later.vim', '')})" "$@"
     # Input held open a second, so that Vim waits for it (a space ends a hit-enter prompt).
-    local answers=${answers:- }
+    answers=${answers:- }
   else
     set -- "$@" 'call Report("done", 1)' 'qall!'
   fi
