@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "conversion/buffer_sizes.hpp"
+#include "conversion/picture_index.hpp"
 #include "format/bitmap_header.hpp"
 #include "format/pixel_chars.hpp"
 #include "io/io.hpp"
@@ -74,41 +75,25 @@ constexpr std::array<line_half, 256> byte_line_ends = [] {
 // The complete pictures at the start of a file held whole, one after another.
 struct pictures_in {
   const std::uint8_t* file;
-  std::size_t size;
   std::size_t end;  // where they end
 
   // Calls each(index, header, body) for each picture.
   template <class Each>
   void for_each(Each each) const {
     std::size_t index = 0;
-    for (std::size_t at = 0; at < end; ++index) {
-      const bitmap_header header = read_header(file + at);
-      each(index, header, file + at + header_bytes);
-      at += header_bytes + std::size_t{header.row_count()} * header.row_bytes();
-    }
+    each_picture(file, end, [&](const picture_place& place) {
+      each(index++, place.header, file + place.body());
+    });
   }
 };
 
 // Finds where the pictures end, and whether that is the end of the file.
 pictures_in find_pictures(const std::uint8_t* file, std::size_t size, c_source_written& written,
                           std::uint64_t& count) {
-  std::size_t at = 0;
-  for (count = 0; at < size; ++count) {
-    const std::size_t remaining = size - at;
-    if (remaining < header_bytes) {
-      written = {{}, false, {at, count + 1, 0, remaining}};
-      break;
-    }
-    const bitmap_header header = read_header(file + at);
-    const std::uint64_t announced =
-        header_bytes + std::uint64_t{header.row_count()} * header.row_bytes();
-    if (announced > remaining) {
-      written = {{}, false, {at, count + 1, announced, remaining}};
-      break;
-    }
-    at += static_cast<std::size_t>(announced);
-  }
-  return {file, size, at};
+  count = 0;
+  const picture_end end = each_picture(file, size, [&](const picture_place&) { ++count; });
+  if (!end.whole()) written = {{}, false, end};
+  return {file, static_cast<std::size_t>(end.offset)};
 }
 
 // Text at p; where it ends.

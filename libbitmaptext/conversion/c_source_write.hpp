@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "conversion/conversion.hpp"
-#include "conversion/picture_files.hpp"
+#include "conversion/picture_index.hpp"
 #include "format/byte_layout.hpp"
 
 namespace bitmaptext {

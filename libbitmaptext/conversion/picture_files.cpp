@@ -97,7 +97,7 @@ file_failure show_pictures_from(byte_reader& in, output_stream& out, const show_
     if (picture == 1 || std::memcmp(in.data(), last_header, header_bytes) != 0) {
       std::memcpy(last_header, in.data(), header_bytes);
       header = read_header(in.data());
-      announced = header_bytes + std::uint64_t{header.row_count()} * header.row_bytes();
+      announced = picture_size(header);
     }
     if (announced <= show_window) {
       if (!in.fill(static_cast<std::size_t>(announced))) {
@@ -246,17 +246,6 @@ class text_source {
 
 }  // namespace
 
-std::string where_pictures_end(const picture_end& end) {
-  const auto number = [](std::uint64_t n) { return std::to_string(n); };
-  std::string why =
-      "not a picture from byte " + number(end.offset) + ": picture " + number(end.picture);
-  if (end.announced == 0) {
-    return why + " is cut short inside its header (" + number(end.remaining) + " of 16 bytes)";
-  }
-  return why + " announces " + number(end.announced) + " bytes, " + number(end.remaining) +
-         " remain";
-}
-
 std::size_t show_output_size(std::size_t asked) {
   return std::max<std::size_t>(asked ? asked : show_write_size, 256);
 }
@@ -269,12 +258,6 @@ file_failure show_pictures(const std::uint8_t* file, std::size_t size, output_st
                            const show_options& options) {
   byte_reader in(file, size);
   return show_pictures_from(in, out, options, size);
-}
-
-file_failure pack_pictures(const char* text, std::size_t size, output_stream& out,
-                           const row_rules& rules) {
-  line_reader in(text, size);
-  return pack_pictures_from(in, out, rules);
 }
 
 file_failure show_file(int in_fd, int out_fd, const show_options& options) {

@@ -11,20 +11,12 @@
 
 #include "conversion/conversion.hpp"
 #include "conversion/encode_steps.hpp"
+#include "conversion/picture_index.hpp"
 #include "io/byte_reader.hpp"
 #include "io/io.hpp"
 #include "io/line_reader.hpp"
 
 namespace bitmaptext {
-
-// Where a file stops being pictures: the first byte of the first picture that is cut short.
-struct picture_end {
-  std::uint64_t offset = 0;
-  std::uint64_t picture = 0;    // that picture's number, from 1
-  std::uint64_t announced = 0;  // the bytes its header announces, header included; 0 when
-                                // the header itself is cut short
-  std::uint64_t remaining = 0;  // the bytes left from offset to the end of the file
-};
 
 // What stopped a whole-file conversion, with the numbers its diagnostic needs.
 struct file_failure {
@@ -47,9 +39,6 @@ struct file_failure {
 
   explicit operator bool() const { return static_cast<bool>(failed); }
 };
-
-// The line that says where the pictures end, as the diagnostic and --rest=hex say it.
-std::string where_pictures_end(const picture_end& end);
 
 struct show_options {
   // Bytes that are not pictures are shown in hexadecimal after the line that says where the
@@ -93,12 +82,10 @@ file_failure pack_pictures_from(line_reader& in, output_stream& out, const row_r
 // unknown_size.
 std::uint64_t input_size(int fd);
 
-// The same two for a file or a text that is already in memory, into `out`, which must hold
-// a header line or a line of hex, and to pack, a row of the widest picture.
+// The same for a file that is already in memory, into `out`, which must hold a header line
+// or a line of hex.
 file_failure show_pictures(const std::uint8_t* file, std::size_t size, output_stream& out,
                            const show_options& options = {});
-file_failure pack_pictures(const char* text, std::size_t size, output_stream& out,
-                           const row_rules& rules = {});
 // The output buffer each needs, for a size asked (0: the conversions' own).
 std::size_t show_output_size(std::size_t asked);
 std::size_t pack_output_size(std::size_t asked);

@@ -80,7 +80,6 @@ output_stream::output_stream(int fd, std::size_t capacity, write_function write_
       buffer_(new char[capacity]),
       data_(buffer_.get()) {}
 
-// Held output starts as large as a write of the output would be, and doubles.
 output_stream::output_stream(std::size_t limit)
     : fd_(-1),
       write_call_(nullptr),

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The whole of a descriptor's input in memory, read once, for a conversion that must see all
-// of it before it writes anything and cannot read it again (a pipe).
+// The whole of a descriptor's input in memory, read once: for a conversion that must see all
+// of its input before it writes (carray), or that reads it twice from a descriptor that
+// cannot be read again (pack from a pipe).
 #pragma once
 
 #include <cstddef>

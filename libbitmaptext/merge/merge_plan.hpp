@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "merge/picture_index.hpp"
+#include "conversion/picture_index.hpp"
 
 namespace bitmaptext {
 

@@ -18,7 +18,7 @@ merge_result merge_picture_files(const merge_input& base, const merge_input& our
   merge_result result;
   for (const merge_side side : {merge_side::ours, merge_side::theirs, merge_side::base}) {
     const picture_index& index = indexes[static_cast<std::size_t>(side)];
-    if (!index.whole) {
+    if (!index.end.whole()) {
       result.what = merge_result::outcome::not_pictures;
       result.side = side;
       result.end = index.end;
