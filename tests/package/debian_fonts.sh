@@ -5,7 +5,7 @@
 # show of the file and of standard input give one text, and pack and pack --strict of it
 # give the font again. Skipped (77) where the packages are absent.
 #   debian_fonts.sh BITMAPTEXT
-set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../shell_test.sh"
 bitmaptext=$1
 
 # One font, the file FONT (a .psf.gz gunzipped, or a .pcf.gz through pcf2bdf): the steps,
@@ -42,8 +42,13 @@ if [ ${#psf[@]} -eq 0 ] || [ ${#pcf[@]} -eq 0 ]; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+status=0
 failures=$(printf '%s\n' "${psf[@]}" "${pcf[@]}" |
-  xargs -d '\n' -P 8 -n 24 bash "$0" "$bitmaptext" --check "$work")
+  xargs -d '\n' -P 8 -n 24 bash "$0" "$bitmaptext" --check "$work") || status=$?
+if [ -z "$failures" ] && [ "$status" -ne 0 ]; then
+  echo "the checks ended with status $status and named no font" >&2
+  exit 1
+fi
 if [ -n "$failures" ]; then
   echo "$failures"
   echo "$(grep -c . <<< "$failures") of $((${#psf[@]} + ${#pcf[@]})) fonts do not come back"
