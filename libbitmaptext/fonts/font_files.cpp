@@ -106,6 +106,7 @@ font_failure show_any_file(int in_fd, int out_fd, const show_options& options) {
     shown.file = show_pictures_from(in, out, options, size);
   } else {
     std::vector<std::uint8_t> file;
+    if (size != unknown_size) file.reserve(static_cast<std::size_t>(size));
     while (in.more()) {
       file.insert(file.end(), in.data(), in.data() + in.available());
       in.consume(in.available());

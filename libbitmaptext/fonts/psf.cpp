@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/show_picture.hpp"
 #include "fonts/font_fields.hpp"
 #include "fonts/glyph_pictures.hpp"
+#include "io/byte_reader.hpp"
 
 namespace bitmaptext {
 namespace {
@@ -105,39 +107,72 @@ char* put_code_point(std::uint32_t value, char* p) {
   return p;
 }
 
-// The line of a glyph's Unicode entry, from `at` to `end` (its end mark included).
-void show_entry(const std::uint8_t* file, std::size_t at, std::size_t end, bool version2,
+// Past the end mark of the entry at `at`, which the table, ending at `end`, holds whole.
+std::size_t entry_mark(const std::uint8_t* file, std::size_t at, std::size_t end, bool version2) {
+  // Entries are mostly a few bytes: a loop costs less than a call of memchr.
+  if (version2) {
+    while (at < end && file[at] != psf2_end) ++at;
+    return at + 1;
+  }
+  while ((file[at] & file[at + 1]) != 0xFF) at += 2;
+  return at + 2;
+}
+
+// Writes the values of a glyph's Unicode entry from `at`, which the table holds whole, as
+// tokens from `p`; returns past the last, and moves `at` past the entry's end mark.
+char* put_entry(const std::uint8_t* file, std::size_t& at, bool version2, char* p) {
+  if (!version2) {
+    for (;; at += 2) {
+      const auto value = static_cast<std::uint32_t>(file[at] | file[at + 1] << 8);
+      if (value == psf1_end) break;
+      if (value == psf1_sequence) {
+        *p++ = ' ', *p++ = ';';
+      } else {
+        p = put_code_point(value, p);
+      }
+    }
+    at += 2;
+    return p;
+  }
+  for (;;) {
+    const std::uint8_t lead = file[at];
+    if (lead == psf2_end) break;
+    if (lead == psf2_sequence) {
+      *p++ = ' ', *p++ = ';';
+      ++at;
+      continue;
+    }
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    std::uint32_t value = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) value = value << 6 | (file[at + i] & 0x3F);
+    p = put_code_point(value, p);
+    at += length;
+  }
+  ++at;
+  return p;
+}
+
+// The line of the glyph's Unicode entry at `at`, which the table holds whole, ending at
+// `end` (its end mark included); `at` moves past it. A token takes at most nine characters
+// (" U+10FFFF"), and PSF1's two bytes or PSF2's one byte each at least make one, so the line
+// is written in one piece unless it is larger than the output buffer.
+void show_entry(const std::uint8_t* file, std::size_t& at, std::size_t end, bool version2,
                 output_stream& out) {
   constexpr std::string_view word = "unicode";
-  constexpr std::size_t widest = 10;  // " U+10FFFF", or " ;", and the newline
-  out.write(word.data(), word.size());
-  if (!version2) {
-    for (; at + 2 < end; at += 2) {
-      const auto value = static_cast<std::uint32_t>(file[at] | file[at + 1] << 8);
-      char* line = out.reserve(widest);
-      char* p = value == psf1_sequence ? (line[0] = ' ', line[1] = ';', line + 2)
-                                       : put_code_point(value, line);
-      out.commit(static_cast<std::size_t>(p - line));
-    }
-  } else {
-    while (at + 1 < end) {
-      char* line = out.reserve(widest);
-      char* p = line;
-      const std::uint8_t lead = file[at];
-      if (lead == psf2_sequence) {
-        *p++ = ' ', *p++ = ';';
-        ++at;
-      } else {
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        std::uint32_t value = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t i = 1; i < length; ++i) value = value << 6 | (file[at + i] & 0x3F);
-        p = put_code_point(value, p);
-        at += length;
-      }
-      out.commit(static_cast<std::size_t>(p - line));
-    }
+  const std::size_t widest = word.size() + 9 * (end - at) + 1;
+  if (widest <= out.capacity()) {
+    char* line = out.reserve(widest);
+    std::memcpy(line, word.data(), word.size());
+    char* p = put_entry(file, at, version2, line + word.size());
+    *p++ = '\n';
+    out.commit(static_cast<std::size_t>(p - line));
+    return;
   }
-  out.put('\n');
+  std::string line(word);
+  line.resize(widest);
+  char* p = put_entry(file, at, version2, line.data() + word.size());
+  *p++ = '\n';
+  out.write(line.data(), static_cast<std::size_t>(p - line.data()));
 }
 
 // The header read and held to what the text can hold: a problem, or none.
@@ -283,15 +318,12 @@ font_problem show_psf(const std::uint8_t* file, std::size_t size, output_stream&
   const glyph_shape shape = header.shape();
   header_line_writer header_lines;
   std::size_t entry = table;
+  const bitmap_header glyph_header = shape.header();
+  byte_reader glyphs(file + start, static_cast<std::size_t>(glyph_bytes));
   for (std::uint64_t glyph = 0; glyph < header.glyphs && !out.failed(); ++glyph) {
-    if (header.has_table()) {
-      font_problem unused;
-      const std::size_t next = entry_end(file, size, entry, header.version2, glyph + 1, unused);
-      show_entry(file, entry, next, header.version2, out);
-      entry = next;
-    }
-    const failure shown = show_glyph(shape, file + start + glyph * each, out, header_lines);
-    if (shown) break;
+    if (header.has_table())
+      show_entry(file, entry, entry_mark(file, entry, end, header.version2), header.version2, out);
+    if (show_picture(glyph_header, glyphs, out, header_lines)) break;
   }
   return {};
 }
