@@ -51,6 +51,15 @@ head -c $((66 * 32)) "$source/tests/fixtures/font.bin" | tail -c 32 | bitmaptext
 printf 'same\n' >> glyph65.txt
 cmp -s display.out glyph65.txt || fail "the display recipe does not draw glyph 65: $(cat display.out)"
 
+# A console font shown and packed back, where Debian's console fonts are installed.
+fonts=$(recipe "fonts" "$source")
+[ -n "$fonts" ] || fail "the README lacks the fonts recipe"
+if [ -e /usr/share/consolefonts/Lat15-Fixed16.psf.gz ]; then
+  (mkdir fonts && cd fonts && bash -euo pipefail -c "$fonts" &&
+    cmp -s lat15-new.psf lat15.psf && grep -q '^unicode U+00C4$' lat15.txt) ||
+    fail "the fonts recipe does not give the font back"
+fi
+
 # git: a packed picture committed, one pixel changed, and the diff shows the changed row.
 mkdir repo && cd repo
 git init -q

@@ -189,8 +189,8 @@ TEST(Fonts, AGlyphAddedOrRemovedIsRefusedWithTheCount) {
   const auto psf1_added = run_file_converter({"pack"}, psf1_text + "8 1 1 0 0 0 0 0\n........\n");
   EXPECT_EQ(psf1_added.err,
             placed(1, 11,
-                   "mode says 256 glyphs (256, or 512 with bit 1 set), and the text "
-                   "holds 257\n"));
+                   "mode says 256 glyphs (512 where its bit 0 is set, else 256), and the "
+                   "text holds 257\n"));
 
   const auto bdf = run_file_converter({"show"}, small_bdf);
   const std::string space =
