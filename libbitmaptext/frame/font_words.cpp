@@ -82,8 +82,9 @@ std::string line_words(const font_problem& p) {
     case kind::text_line_goes_on:
       return "the line goes on after its fields";
     case kind::text_psf1_glyph_count:
-      return "mode says " + number(p.count) + " glyphs (512 where its bit 0 is set, else 256), and the " +
-             "text holds " + number(p.of);
+      return "mode says " + number(p.count) +
+             " glyphs (512 where its bit 0 is set, else 256), and the " + "text holds " +
+             number(p.of);
     case kind::text_psf_glyph_size:
       return "charsize " + number(p.count) + ", not height x row bytes, " + number(p.of);
     case kind::text_psf_header_size:
