@@ -124,7 +124,7 @@ git_to() {  # OUT ARGS...
 mkdir "$scratch/repo"
 cd "$scratch/repo"
 git init -q
-bash -euo pipefail -c "$git_lines" || fail "the git recipe failed"
+strict_bash "the git recipe" "$git_lines" || fail "the git recipe failed"
 for row in "${files[@]}"; do
   IFS='|' read -r name fixture _ <<< "$row"
   cp "$source/tests/fixtures/$fixture" "./$name"
@@ -165,7 +165,7 @@ fi
 # recipe run in the home, and the files there beside a text, a compressed text and a
 # picture under a name that is not *.bin.
 cd "$home"
-bash -euo pipefail -c "$less_lines" || fail "the less recipe failed"
+strict_bash "the less recipe" "$less_lines" || fail "the less recipe failed"
 for row in "${files[@]}"; do
   IFS='|' read -r name fixture _ <<< "$row"
   cp "$source/tests/fixtures/$fixture" "./$name"

@@ -112,7 +112,7 @@ row() { echo $((17 * $1 + 2 + $2)); }  # GLYPH ROW
 mkdir "$scratch/repo"
 cd "$scratch/repo"
 git init -q -b base
-bash -euo pipefail -c "$git_lines" || fail "the git recipe failed"
+strict_bash "the git recipe" "$git_lines" || fail "the git recipe failed"
 cp "$source/tests/fixtures/font.bin" font.bin
 cp "$scratch/font.txt" font.txt
 git add -A

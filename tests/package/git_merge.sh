@@ -47,7 +47,7 @@ printf '8 2 1 1 2 3 4 5\n########\n#......#\n8 1 1 0 0 0 0 0\n.######.\n' > "$sc
 mkdir "$scratch/repo"
 cd "$scratch/repo"
 git init -q -b base
-bash -euo pipefail -c "$git_lines" || fail "the git recipe failed"
+strict_bash "the git recipe" "$git_lines" || fail "the git recipe failed"
 cp "$font" font.bin
 git add -A
 git commit -q -m font

@@ -26,7 +26,7 @@ display=$(recipe "for a display" "$source")
 cd "$scratch"
 mkdir examples
 cp "$source/examples/smiley.bin" "$source/examples/smiley.txt" examples/
-bash -euo pipefail -c "$image" > shown.txt || fail "the image recipe failed"
+strict_bash "the image recipe" "$image" > shown.txt || fail "the image recipe failed"
 cmp -s shown.txt examples/smiley.txt || fail "the stream from a PBM does not show the sample"
 cmp -s picture.bin examples/smiley.bin || fail "the sample through PBM and back is not the same"
 pngtopnm smiley.png | pamtopnm | cmp -s - picture.pbm || fail "the PNG is not the sample's pixels"
@@ -36,16 +36,19 @@ pbmmake -gray 13 5 > odd.pbm
 pamtopnm < odd.pbm > odd-normal.pbm
 sed 's/smiley\.pbm/odd.pbm/g; s/picture\./odd-stream./g' <<< "$image" | sed -n '/pamtopnm/,$p' \
   > to-stream.sh
-bash -euo pipefail to-stream.sh > /dev/null || fail "a 13-pixel-wide PBM cannot become a stream"
+strict_bash to-stream.sh "$(< to-stream.sh)" > /dev/null ||
+  fail "a 13-pixel-wide PBM cannot become a stream"
 sed 's/examples\/smiley\.bin/odd-stream.bin/g; s/smiley\./odd-back./g' <<< "$image" |
   sed '/pamtopnm/,$d' | grep -v pnmtopng > to-pbm.sh
-bash -euo pipefail to-pbm.sh || fail "the stream of a 13-pixel-wide PBM cannot become a PBM"
+strict_bash to-pbm.sh "$(< to-pbm.sh)" ||
+  fail "the stream of a 13-pixel-wide PBM cannot become a PBM"
 cmp -s odd-back.pbm odd-normal.pbm || fail "a 13-pixel-wide PBM does not come back the same"
 
 # For a display: the font as a header, glyph 65 drawn by a C program, and the header back.
 mkdir -p display/tests/fixtures
 cp "$source/tests/fixtures/font.bin" display/tests/fixtures/
-(cd display && bash -euo pipefail -c "$display") > display.out || fail "the display recipe failed"
+(cd display && strict_bash "the display recipe" "$display") > display.out ||
+  fail "the display recipe failed"
 head -c $((66 * 32)) "$source/tests/fixtures/font.bin" | tail -c 32 | bitmaptext show |
   tail -n +2 > glyph65.txt
 printf 'same\n' >> glyph65.txt
@@ -64,7 +67,7 @@ fi
 mkdir repo && cd repo
 git init -q
 cp "$source/examples/smiley.bin" face.bin
-bash -euo pipefail -c "$git_lines" || fail "the git recipe failed"
+strict_bash "the git recipe" "$git_lines" || fail "the git recipe failed"
 git add .gitattributes face.bin
 git -c user.name=test -c user.email=test@example.org commit -q -m face
 bitmap2txt < face.bin | sed '3s/^\./#/' | txt2bitmap > changed.bin
