@@ -22,11 +22,17 @@ constexpr verb_option pack_options[] = {
      "rows of \"#\" and \".\" only, none longer than its picture, and\n"
      "header lines of eight numbers alone"},
 };
+// The layouts' names are their records' (pixels/layouts.hpp); a test holds this to them.
 constexpr verb_option layout_option = {"--layout=", "NAME",
-                                       "rows (the default), rows-lsb, pages or columns"};
+                                       "rows (the default), rows-lsb, pages, columns or\n"
+                                       "columns-lsb"};
 constexpr verb_option carray_options[] = {
     layout_option,
     {"--name=", "IDENT", "the start of the source's names; the file's name without it"},
+    {"--header", nullptr, "the declarations alone: the header of the source without it"},
+    {"--attribute=", "WORDS", "after the declarator of every array, such as PROGMEM"},
+    {"--include=", "HEADER", "#include HEADER, given with its <> or \"\""},
+    {"--width=", "N", "every picture N pixels wide, N columns in the column layouts"},
 };
 constexpr verb_option uncarray_options[] = {layout_option};
 
@@ -36,7 +42,7 @@ constexpr verb verbs[] = {
     {"show", "every picture of FILE as its text picture", show_options, "[FILE]", 0, 1, show_verb},
     {"pack", "a text of pictures packed back into the file's bytes", pack_options, "[FILE]", 0, 1,
      pack_verb},
-    {"carray", "the pictures as C source: their bytes beside their rows, and a table",
+    {"carray", "the pictures as C source: their bytes beside their rows, and what\nfinds each",
      carray_options, "[FILE]", 0, 1, carray_verb},
     {"uncarray", "such a source, edited or not, back into the file's bytes", uncarray_options,
      "[FILE]", 0, 1, uncarray_verb},

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "frame/verbs.hpp"
 
+#include <charconv>
 #include <optional>
 #include <string>
 
-#include "conversion/c_source_read.hpp"
-#include "conversion/c_source_write.hpp"
+#include "c_source/reader.hpp"
+#include "c_source/writer.hpp"
 #include "conversion/picture_files.hpp"
 #include "fonts/font_files.hpp"
 #include "frame/c_source_words.hpp"
@@ -46,11 +47,34 @@ outcome carray_verb(const verb_call& call, int in_fd, int out_fd, const frame_op
                            : call.file != nullptr ? c_identifier_from(call.file)
                                                   : std::string("pictures");
   if (!is_c_identifier(name)) return option_refused("--name=" + name + " is not a C identifier");
-  const c_source_written written =
-      write_c_source(in_fd, out_fd, {layout.value_or(byte_layout::rows), name, options.conversion});
+  c_source_options source;
+  source.layout = layout.value_or(byte_layout::rows);
+  source.name = name;
+  source.header = call.option("--header").has_value();
+  source.attribute = call.option("--attribute=").value_or("");
+  if (!is_c_attribute(source.attribute)) return option_refused(attribute_words(source.attribute));
+  std::vector<std::string_view> includes;
+  for (const auto& [spelling, value] : call.given) {
+    if (spelling != "--include=") continue;
+    if (!is_c_header_name(value)) return option_refused(include_words(value));
+    includes.push_back(value);
+  }
+  source.includes = includes;
+  if (const std::optional<std::string_view> width = call.option("--width=")) {
+    const char* const end = width->data() + width->size();
+    const auto [stop, error] = std::from_chars(width->data(), end, source.width);
+    if (error != std::errc() || stop != end || source.width == 0 ||
+        source.width > most_width) {
+      return option_refused(width_words(*width));
+    }
+  }
+  source.io = options.conversion;
+  const c_source_written written = write_c_source(in_fd, out_fd, source);
   if (written.failed) return picture_file_outcome(written.failed);
-  return picture_file_outcome(
-      written.whole ? file_failure{} : file_failure{{failure::kind::not_pictures}, written.end});
+  if (written.what == c_source_written::problem::not_pictures) {
+    return picture_file_outcome(file_failure{{failure::kind::not_pictures}, written.end});
+  }
+  return written_outcome(written, source.width);
 }
 
 outcome uncarray_verb(const verb_call& call, int in_fd, int out_fd, const frame_options& options) {

@@ -1,22 +1,37 @@
 // SPDX-License-Identifier: MIT
 // The line that C source of pictures gives a byte of a picture one byte wide, the usual
-// line of fonts eight pixels wide: "  0xhh, /* dddddddd */" and a newline, the drawing any
-// eight characters but '*' and a newline. Reading it is the portable form that the vector
-// kernels for runs of such lines are held to, and that they read their last lines with.
+// line of fonts eight pixels wide (format/c_source_lines.hpp): "  0xhh, /* dddddddd */" and
+// a newline, the drawing any eight characters but '*' and a newline. Reading it is the
+// portable form that the vector kernels for runs of such lines are held to, and that they
+// read their last lines with.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "format/c_source_lines.hpp"
 #include "pixels/portable_words.hpp"
 
 namespace bitmaptext {
 
 // What each of the line's characters must be: itself, a hexadecimal digit ('h'), or a
 // character of the drawing ('d').
-inline constexpr char byte_line_form[] = "  0xhh, /* dddddddd */\n";
-inline constexpr std::size_t byte_line_length = sizeof byte_line_form - 1;
+inline constexpr const char* byte_line_form = c_source_lines::one_byte_form.data();
+inline constexpr std::size_t byte_line_length = c_source_lines::one_byte_line;
+static_assert(byte_line_length == 23, "the portable reader's three words cover 23 characters");
+
+// The word of the form's eight characters from `at`: its fixed characters (the others 0), or
+// the mask of them.
+constexpr std::uint64_t form_word(std::size_t at, bool mask) {
+  char eight[9] = {};
+  for (std::size_t i = 0; i < 8; ++i) {
+    const char c = c_source_lines::one_byte_form[at + i];
+    const bool fixed = c != 'h' && c != 'd';
+    eight[i] = fixed ? (mask ? '\xff' : c) : '\0';
+  }
+  return portable::word_of(eight);
+}
 
 // The value of a hexadecimal digit, or 16 for any other character.
 inline constexpr std::array<unsigned char, 256> hex_digit_values = [] {
@@ -36,12 +51,10 @@ namespace portable {
 inline bool read_byte_line(const char* p, std::uint8_t* out) {
   const std::uint64_t head = load_word(p), middle = load_word(p + 8), tail = load_word(p + 15);
   // The fixed characters, the others masked out: "  0x", ", " and "/* ", then " */\n".
-  const std::uint64_t head_mask = word_of("\xff\xff\xff\xff\0\0\xff\xff");
-  const std::uint64_t middle_mask = word_of("\xff\xff\xff\0\0\0\0\0");
-  const std::uint64_t tail_mask = word_of("\0\0\0\0\xff\xff\xff\xff");
-  if ((head & head_mask) != word_of("  0x\0\0, ") ||
-      (middle & middle_mask) != word_of("/* \0\0\0\0\0") ||
-      (tail & tail_mask) != word_of("\0\0\0\0 */\n")) {
+  constexpr std::uint64_t head_mask = form_word(0, true), middle_mask = form_word(8, true);
+  constexpr std::uint64_t tail_mask = form_word(15, true);
+  if ((head & head_mask) != form_word(0, false) || (middle & middle_mask) != form_word(8, false) ||
+      (tail & tail_mask) != form_word(15, false)) {
     return false;
   }
   // The drawing: middle's last five characters and tail's first three (and one more that

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The tokens of a C source of pictures (c_source_read.hpp): names, integer literals, strings
-// and punctuation, with white space and comments skipped and lines counted. The source is
-// read a piece at a time from a descriptor, or taken whole from memory. Beside the general
-// next(), readers of the forms that carray writes (lines of "0xhh," with their drawings, and
-// short decimals) take them straight from the text, so that a large source reads at nearly
-// the speed of its bytes; where the text has another form they fail, and the caller goes
-// back and reads it with next().
+// The tokens of a C source of pictures (reader.hpp): names, integer literals, strings and
+// punctuation, with white space and comments skipped and lines counted, and the first line
+// that ends in a backslash, which C joins to the next, noted. The source is read a piece at
+// a time from a descriptor. Beside the general next(), readers of the lines of bytes that
+// carray writes (format/c_source_lines.hpp) take them straight from the text, so that a
+// large source reads at nearly the speed of its bytes; where the text has another form they
+// fail, and the caller goes back and reads it with next().
 #pragma once
 
 #include <array>
@@ -16,6 +16,7 @@
 #include <memory>
 #include <string_view>
 
+#include "format/c_source_lines.hpp"
 #include "pixels/byte_lines.hpp"
 #include "pixels/pixels.hpp"
 
@@ -42,8 +43,6 @@ class lexer {
  public:
   // The source from a descriptor, read_size bytes a read.
   lexer(int fd, std::size_t read_size);
-  // The source in memory.
-  lexer(const char* text, std::size_t size);
 
   // The next token; an unclosed comment is the end, with unclosed() true. What the
   // token starts at stays held for a go_to until the next call of next() or keep_from_here().
@@ -77,25 +76,31 @@ class lexer {
     ++p_;
     return true;
   }
+  // Past the rest of a header's name in #include <...>, its '<' read as a token: false when
+  // the line ends first.
+  bool take_header_name();
+
   // A line of bytes as carray writes it: "0xhh," each, a space between, and at the end of
-  // the line a newline, or a space and a comment of eight characters a byte that ends the
-  // line. The bytes go to out, which has room for `room` of them.
+  // the line a newline, or a space and a comment of `drawn` characters (0: eight a byte)
+  // that ends the line. The bytes go to out, which has room for `room` of them.
   // Where it fails, the lexer is left at the line's start.
-  bool take_byte_line(std::uint8_t* out, std::size_t room, std::size_t& taken);
+  bool take_byte_line(std::uint8_t* out, std::size_t room, std::size_t drawn, std::size_t& taken);
   // Such lines one after another, and between them the lines of one comment that carray
   // writes before each picture. Each line's bytes go to out; after each run of lines with
   // no comment between them, on_lines(bytes, first_line, per_line) says whether to go on.
   // The bytes taken.
   template <class On_lines>
-  std::size_t take_byte_lines(std::uint8_t* out, std::size_t room, On_lines on_lines) {
+  std::size_t take_byte_lines(std::uint8_t* out, std::size_t room, std::size_t drawn,
+                              On_lines on_lines) {
     std::size_t all = 0;
     for (;;) {
       std::size_t n = 0;
-      if (!take_byte_line(out + all, room - all, n)) return all;
+      if (!take_byte_line(out + all, room - all, drawn, n)) return all;
       // The lines after it of as many bytes, drawn, are told at once by their length, and
       // so are the comment lines between pictures.
       // Kept in locals: the bytes written could otherwise be any of the members.
-      const std::size_t length = 9 + 14 * n;
+      const std::size_t d = drawn != 0 ? drawn : 8 * n;
+      const std::size_t length = c_source_lines::drawn_length(n, d);
       const char* p = p_;
       const char* const end = end_;
       std::uint64_t line = line_;
@@ -103,7 +108,7 @@ class lexer {
       std::size_t run = n;
       bool going_on = true;
       for (;;) {
-        if (n == 1) {
+        if (n == 1 && d == 8) {
           const std::size_t got = read_byte_lines(p, static_cast<std::size_t>(end - p),
                                                   out + all + run, room - all - run);
           p += byte_line_length * got;
@@ -111,7 +116,7 @@ class lexer {
           run += got;
         } else {
           while (static_cast<std::size_t>(end - p) >= length && room - all - run >= n &&
-                 p[0] == ' ' && p[1] == ' ' && drawn_line(p + 2, n, out + all + run)) {
+                 p[0] == ' ' && p[1] == ' ' && drawn_line(p + 2, n, d, out + all + run)) {
             p += length;
             ++line;
             run += n;
@@ -139,30 +144,12 @@ class lexer {
     }
   }
 
-  // Lines of the table as carray writes them: "  " (but on the first), an entry
-  // "{r, b, o, {w, w, w, w, w, w, w, w}}" of eleven decimals each at most `limits`, ", ", a
-  // comment and a newline. For each, on_entry(numbers, line) says whether to go on. Where a
-  // line has another form, the lexer is left at its start. The lines taken.
-  template <class On_entry>
-  std::size_t take_entry_lines(const std::uint64_t (&limits)[11], On_entry on_entry) {
-    std::size_t taken = 0;
-    std::uint64_t numbers[11];
-    for (;;) {
-      keep_from_here();
-      const place start = here();
-      if (!take_entry_line(numbers, limits)) {
-        go_to(start);
-        return taken;
-      }
-      ++taken;
-      if (!on_entry(numbers, start.line)) return taken;
-    }
-  }
-
-  // How long the source is, where that is known beforehand (a file, or memory); 0 otherwise.
+  // How long the source is, where that is known beforehand (a file); 0 otherwise.
   std::uint64_t size_hint() const { return size_hint_; }
 
   bool unclosed() const { return unclosed_line_ != 0; }
+  // The first line read that ends in a backslash, or 0.
+  std::uint64_t spliced_line() const { return spliced_line_; }
   std::uint64_t unclosed_line() const { return unclosed_line_; }
   // The errno of a failed read, which ends the source, or 0.
   int error() const { return error_; }
@@ -187,13 +174,10 @@ class lexer {
   // its end.
   bool refill();
   void skip_blank_and_comments();
-  bool read_byte_line(std::uint8_t* out, std::size_t room, std::size_t& taken);
+  bool read_byte_line(std::uint8_t* out, std::size_t room, std::size_t drawn, std::size_t& taken);
   void skip_comment();
-  bool take_entry_line(std::uint64_t (&numbers)[11], const std::uint64_t (&limits)[11]);
-  const char* read_entry(const char* p, std::uint64_t (&numbers)[11],
-                         const std::uint64_t (&limits)[11]);
-  const char* entry_like_last(const char* p, std::uint64_t (&numbers)[11],
-                              std::uint64_t offset_limit) const;
+  // Notes the line when the newline at p ends it in a backslash, blanks after it aside.
+  void note_splice(const char* newline);
 
   // A comment line as carray writes them before each picture, "  /*", no '*' or newline,
   // and "*/" and a newline, at p before end: where it ends, or nullptr.
@@ -216,9 +200,9 @@ class lexer {
     return p;
   }
 
-  // n bytes as "0xhh, " each, then "/* ", 8 x n characters without '*' or newline, and
-  // " */" and a newline, at p: their bytes to out.
-  static bool drawn_line(const char* p, std::size_t n, std::uint8_t* out) {
+  // n bytes as "0xhh, " each, then "/* ", d characters without '*' or newline, and " */"
+  // and a newline, at p: their bytes to out.
+  static bool drawn_line(const char* p, std::size_t n, std::size_t d, std::uint8_t* out) {
     for (std::size_t i = 0; i < n; ++i, p += 6) {
       const unsigned high = hex_digit_values[static_cast<unsigned char>(p[2])];
       const unsigned low = hex_digit_values[static_cast<unsigned char>(p[3])];
@@ -229,14 +213,20 @@ class lexer {
     }
     if (p[0] != '/' || p[1] != '*' || p[2] != ' ') return false;
     p += 3;
-    std::uint64_t stars = 0;
-    for (std::size_t i = 0; i < 8 * n; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      stars |= portable::char_in(word, '*') | portable::char_in(word, '\n');
+    if (!plain_drawing(p, d)) return false;
+    p += d;
+    return p[0] == ' ' && p[1] == '*' && p[2] == '/' && p[3] == '\n';
+  }
+  // Whether the d characters at p hold no '*' or newline.
+  static bool plain_drawing(const char* p, std::size_t d) {
+    std::uint64_t marks = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= d; i += 8) {
+      const std::uint64_t word = portable::load_word(p + i);
+      marks |= portable::char_in(word, '*') | portable::char_in(word, '\n');
     }
-    p += 8 * n;
-    return stars == 0 && p[0] == ' ' && p[1] == '*' && p[2] == '/' && p[3] == '\n';
+    for (; i < d; ++i) marks |= p[i] == '*' || p[i] == '\n' ? 1 : 0;
+    return marks == 0;
   }
 
   int fd_ = -1;
@@ -252,15 +242,8 @@ class lexer {
   int error_ = 0;
   std::uint64_t line_ = 1;
   std::uint64_t unclosed_line_ = 0;
+  std::uint64_t spliced_line_ = 0;
   std::uint64_t size_hint_ = 0;
-  // The last entry read whole, so that the next, which in most tables differs only in its
-  // offset, is told by comparing its text.
-  struct entry_memo {
-    std::array<char, 128 + 8> text{};  // and room for reading it eight at a time
-    std::size_t size = 0;
-    std::size_t offset_from = 0, offset_to = 0;  // where its offset is in text
-    std::uint64_t numbers[11] = {};
-  } last_entry_;
 };
 
 }  // namespace bitmaptext::c_source

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "conversion/c_source_lexer.hpp"
+#include "c_source/lexer.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,9 +80,6 @@ lexer::lexer(int fd, std::size_t read_size)
   }
 }
 
-lexer::lexer(const char* text, std::size_t size)
-    : data_(text), p_(text), end_(text + size), ended_(true), size_hint_(size) {}
-
 bool lexer::refill() {
   if (ended_) return false;
   const auto held = static_cast<std::size_t>(end_ - data_);
@@ -131,6 +128,7 @@ void lexer::skip_blank_and_comments() {
         const void* newline = std::memchr(p_, '\n', static_cast<std::size_t>(end_ - p_));
         if (newline != nullptr) {
           p_ = static_cast<const char*>(newline);
+          note_splice(p_);
           break;
         }
         p_ = end_;
@@ -138,6 +136,25 @@ void lexer::skip_blank_and_comments() {
       }
     }
   }
+}
+
+void lexer::note_splice(const char* newline) {
+  if (spliced_line_ != 0) return;
+  // What is held starts at the last token or earlier, so the line's end is held back to it.
+  const char* p = newline;
+  while (p != data_ && (p[-1] == ' ' || p[-1] == '\t' || p[-1] == '\r')) --p;
+  if (p != data_ && p[-1] == '\\') spliced_line_ = line_;
+}
+
+bool lexer::take_header_name() {
+  for (;;) {
+    while (p_ != end_ && *p_ != '>' && *p_ != '\n') ++p_;
+    if (p_ != end_) break;
+    if (!refill()) return false;
+  }
+  if (*p_ != '>') return false;
+  ++p_;
+  return true;
 }
 
 // From "/*" past its "*/", from one '*' or newline to the next.
@@ -152,6 +169,7 @@ void lexer::skip_comment() {
       return;
     }
     if (*p_ == '\n') {
+      note_splice(p_);
       ++line_;
     } else if (*p_ == '*' && ensure(2) && p_[1] == '/') {
       p_ += 2;
@@ -189,8 +207,15 @@ token lexer::next() {
       go_to({t.offset + 1, t.line});
       t.is = token::type::other;
     }
-  } else if (c == '{' || c == '}' || c == '[' || c == ']' || c == ';' || c == ',' || c == '=') {
+  } else if (c == '{' || c == '}' || c == '[' || c == ']' || c == ';' || c == ',' || c == '=' ||
+             c == '#') {
     t.is = token::type::punctuation;
+  } else if (c == '\\') {
+    // A backslash with only blanks after it on its line joins the next line to it.
+    scan([](char s) { return s == ' ' || s == '\t' || s == '\r'; });
+    if (p_ != end_ && *p_ == '\n' && spliced_line_ == 0) spliced_line_ = line_;
+    go_to({t.offset + 1, t.line});
+    t.is = token::type::other;
   } else {
     t.is = token::type::other;
   }
@@ -199,102 +224,18 @@ token lexer::next() {
   return t;
 }
 
-// The longest comment after an entry that a line of the table is read fast with.
-constexpr std::size_t longest_entry_comment = 40;
-// What a line of the table is read from, at least: "  ", an entry of at most 121 characters
-// (three numbers of 19 digits, eight of 5, and what is between them), the 21 characters a
-// number refused for its size may be read to, and the comment and newline after it.
-constexpr std::size_t entry_line_window = 256;
-
-bool lexer::take_entry_line(std::uint64_t (&numbers)[11], const std::uint64_t (&limits)[11]) {
-  if (!ensure(entry_line_window)) return false;
-  // The first line's indent is gone with the blank before it.
-  const char* p = p_;
-  if (p[0] == ' ' && p[1] == ' ') p += 2;
-  const char* const entry = p;
-  p = entry_like_last(entry, numbers, limits[2]);
-  if (p == nullptr) p = read_entry(entry, numbers, limits);
-  if (p == nullptr) return false;
-  if (p[0] != ',' || p[1] != ' ' || p[2] != '/' || p[3] != '*') return false;
-  // The comment's end within its longest, which the window holds.
-  p = star_or_newline(p + 4, p + longest_entry_comment);
-  if (p[0] != '*' || p[1] != '/' || p[2] != '\n') return false;
-  p_ = p + 3;
-  ++line_;
-  return true;
-}
-
-// An entry at p, within the window of its line, read number by number: where it ends, or
-// nullptr.
-const char* lexer::read_entry(const char* p, std::uint64_t (&numbers)[11],
-                              const std::uint64_t (&limits)[11]) {
-  const char* const start = p;
-  if (*p++ != '{') return nullptr;
-  std::size_t offset_from = 0, offset_to = 0;
-  for (std::size_t i = 0; i < 11; ++i) {
-    if (i == 3) {
-      if (*p++ != '{') return nullptr;
-    }
-    const char* first = p;
-    std::uint64_t n = 0;
-    while (is_digit(*p) && p - first < 19) n = n * 10 + static_cast<unsigned>(*p++ - '0');
-    if (p == first || (*first == '0' && p - first > 1) || ends_number(*p) || n > limits[i]) {
-      return nullptr;
-    }
-    numbers[i] = n;
-    if (i == 2) {
-      offset_from = static_cast<std::size_t>(first - start);
-      offset_to = static_cast<std::size_t>(p - start);
-    }
-    if (i < 10) {
-      if (p[0] != ',' || p[1] != ' ') return nullptr;
-      p += 2;
-    }
-  }
-  if (p[0] != '}' || p[1] != '}') return nullptr;
-  p += 2;
-  last_entry_.size = static_cast<std::size_t>(p - start);
-  std::memcpy(last_entry_.text.data(), start, last_entry_.size);
-  last_entry_.offset_from = offset_from, last_entry_.offset_to = offset_to;
-  std::memcpy(last_entry_.numbers, numbers, sizeof numbers);
-  return p;
-}
-
-// An entry at p, within the window of its line, that is the last one read whole but for its
-// offset: where it ends, or nullptr.
-const char* lexer::entry_like_last(const char* at, std::uint64_t (&numbers)[11],
-                                   std::uint64_t offset_limit) const {
-  const entry_memo& last = last_entry_;
-  if (last.size == 0 || !portable::same_chars(at, last.text.data(), last.offset_from)) {
-    return nullptr;
-  }
-  const char* p = at + last.offset_from;
-  const char* const first = p;
-  const portable::leading_decimal lead = portable::read_leading_decimal(p);
-  std::uint64_t offset = lead.value;
-  p += lead.digits;
-  while (is_digit(*p) && p - first < 19) offset = offset * 10 + static_cast<unsigned>(*p++ - '0');
-  // What follows the offset starts with its comma, so a longer number is no match.
-  const std::size_t rest = last.size - last.offset_to;
-  if (p == first || (*first == '0' && p - first > 1) || offset > offset_limit ||
-      !portable::same_chars(p, last.text.data() + last.offset_to, rest)) {
-    return nullptr;
-  }
-  std::memcpy(numbers, last.numbers, sizeof numbers);
-  numbers[2] = offset;
-  return p + rest;
-}
-
-bool lexer::take_byte_line(std::uint8_t* out, std::size_t room, std::size_t& taken) {
+bool lexer::take_byte_line(std::uint8_t* out, std::size_t room, std::size_t drawn,
+                           std::size_t& taken) {
   skip_blank();
   const place start = here();
   keep_from_here();
-  if (read_byte_line(out, room, taken)) return true;
+  if (read_byte_line(out, room, drawn, taken)) return true;
   go_to(start);
   return false;
 }
 
-bool lexer::read_byte_line(std::uint8_t* out, std::size_t room, std::size_t& taken) {
+bool lexer::read_byte_line(std::uint8_t* out, std::size_t room, std::size_t drawn,
+                           std::size_t& taken) {
   std::size_t n = 0;
   for (;;) {
     if (!ensure(6) || n == room) return false;
@@ -314,18 +255,12 @@ bool lexer::read_byte_line(std::uint8_t* out, std::size_t room, std::size_t& tak
     if (!ensure(2)) return false;
     if (p_[0] == '0' && p_[1] == 'x') continue;
     // The drawing: " */" and the newline after it, and no '*' or newline before.
-    const std::size_t drawing = 8 * n;
+    const std::size_t drawing = drawn != 0 ? drawn : 8 * n;
     if (!ensure(3 + drawing + 4)) return false;
-    if (std::memcmp(p_, "/* ", 3) != 0 || std::memcmp(p_ + 3 + drawing, " */\n", 4) != 0) {
+    if (std::memcmp(p_, "/* ", 3) != 0 || std::memcmp(p_ + 3 + drawing, " */\n", 4) != 0 ||
+        !plain_drawing(p_ + 3, drawing)) {
       return false;
     }
-    bool plain = true;
-    for (std::size_t i = 0; i < drawing; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p_ + 3 + i, 8);
-      plain &= (portable::char_in(word, '*') | portable::char_in(word, '\n')) == 0;
-    }
-    if (!plain) return false;
     p_ += 3 + drawing + 4;
     ++line_;
     taken = n;

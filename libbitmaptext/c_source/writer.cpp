@@ -1,0 +1,574 @@
+// SPDX-License-Identifier: MIT
+#include "c_source/writer.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "conversion/buffer_sizes.hpp"
+#include "conversion/picture_index.hpp"
+#include "format/bitmap_header.hpp"
+#include "format/c_source_lines.hpp"
+#include "format/pixel_chars.hpp"
+#include "io/io.hpp"
+#include "io/whole_input.hpp"
+
+namespace bitmaptext {
+namespace {
+
+namespace lines = c_source_lines;
+
+// "0xhh, " for every byte value, padded to eight characters so that each is one copy.
+constexpr std::array<std::array<char, 8>, 256> hex_bytes = [] {
+  constexpr char digits[] = "0123456789abcdef";
+  std::array<std::array<char, 8>, 256> table{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    std::array<char, 8>& text = table[b];
+    std::copy(lines::byte_start.begin(), lines::byte_start.end(), text.begin());
+    text[2] = digits[b >> 4], text[3] = digits[b & 15];
+    std::copy(lines::after_byte.begin(), lines::after_byte.end(), text.begin() + 4);
+    text[6] = text[7] = ' ';
+  }
+  return table;
+}();
+
+// Every byte value's eight pixels, bit 7 first.
+constexpr std::array<std::array<char, 8>, 256> drawn_bytes = [] {
+  std::array<std::array<char, 8>, 256> table{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    for (std::size_t bit = 0; bit < 8; ++bit) {
+      table[b][bit] = (b >> (7 - bit)) & 1 ? set_pixel : clear_pixel;
+    }
+  }
+  return table;
+}();
+
+// A one-byte row's line in two copies of 16: its start to the drawing for each byte value,
+// and its pixels drawn with the end of the line.
+using line_half = std::array<char, 16>;
+constexpr std::size_t drawing_at = lines::indent.size() + lines::byte_text +
+                                   lines::drawing_start.size();
+static_assert(drawing_at <= 16 && 8 + lines::drawing_end.size() <= 16);
+constexpr std::array<line_half, 256> byte_line_starts = [] {
+  std::array<line_half, 256> table{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    char* p = std::copy(lines::indent.begin(), lines::indent.end(), table[b].begin());
+    p = std::copy_n(hex_bytes[b].begin(), lines::byte_text, p);
+    std::copy(lines::drawing_start.begin(), lines::drawing_start.end(), p);
+  }
+  return table;
+}();
+constexpr std::array<line_half, 256> byte_line_ends = [] {
+  std::array<line_half, 256> table{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    std::copy(drawn_bytes[b].begin(), drawn_bytes[b].end(), table[b].begin());
+    std::copy(lines::drawing_end.begin(), lines::drawing_end.end(), table[b].begin() + 8);
+  }
+  return table;
+}();
+
+// The pictures of a file held whole, one after another, all complete.
+struct pictures_in {
+  const std::uint8_t* file;
+  std::size_t end = 0;  // where they end
+  std::uint64_t count = 0;
+
+  // Calls each(header, body) for each picture.
+  template <class Each>
+  void for_each(Each each) const {
+    each_picture(file, end,
+                 [&](const picture_place& place) { each(place.header, file + place.body()); });
+  }
+};
+
+// The pictures of a file, or where they stop when they do before its end.
+pictures_in find_pictures(const std::uint8_t* file, std::size_t size, c_source_written& written) {
+  pictures_in pictures{file};
+  const picture_end end =
+      each_picture(file, size, [&](const picture_place&) { ++pictures.count; });
+  if (!end.whole()) written.what = c_source_written::problem::not_pictures, written.end = end;
+  pictures.end = static_cast<std::size_t>(end.offset);
+  return pictures;
+}
+
+// The file's distinct headers in the order they first come, and each picture's among them.
+struct header_set {
+  std::vector<bitmap_header> distinct;
+  std::vector<std::uint64_t> of_picture;  // empty when all pictures share one header
+};
+
+header_set find_headers(const pictures_in& pictures) {
+  header_set set;
+  std::map<std::array<std::uint16_t, header_words>, std::uint64_t> seen;
+  std::uint64_t last = 0;
+  std::vector<std::uint64_t> indexes;
+  indexes.reserve(static_cast<std::size_t>(pictures.count));
+  pictures.for_each([&](const bitmap_header& header, const std::uint8_t*) {
+    if (set.distinct.empty() || header.words != set.distinct[last].words) {
+      const auto [place, added] = seen.try_emplace(header.words, set.distinct.size());
+      if (added) set.distinct.push_back(header);
+      last = place->second;
+    }
+    indexes.push_back(last);
+  });
+  if (set.distinct.size() > 1) set.of_picture = std::move(indexes);
+  return set;
+}
+
+picture_shape shape_of(const bitmap_header& header, std::uint64_t width) {
+  const picture_shape full = full_width(header.row_count(), header.row_bytes());
+  return {full.rows, full.row_bytes, width != 0 ? width : full.width};
+}
+
+// Each picture holds the width, or the first that does not.
+bool check_width(const pictures_in& pictures, std::uint64_t width, c_source_written& written) {
+  if (width == 0) return true;
+  std::uint64_t index = 0;
+  bool fits = true;
+  pictures.for_each([&](const bitmap_header& header, const std::uint8_t* body) {
+    if (!fits) return;
+    const picture_shape shape = shape_of(header, width);
+    if (width > 8 * shape.row_bytes) {
+      written.what = c_source_written::problem::narrower_than_width;
+      written.picture = index, written.row_bytes = shape.row_bytes;
+      fits = false;
+    } else if (!clear_right_of_width(body, shape)) {
+      written.what = c_source_written::problem::pixel_right_of_width;
+      written.picture = index;
+      for (std::uint64_t y = 0; y < shape.rows; ++y) {
+        const picture_shape row{1, shape.row_bytes, shape.width};
+        if (!clear_right_of_width(body + y * shape.row_bytes, row)) {
+          written.row = y;
+          break;
+        }
+      }
+      fits = false;
+    }
+    ++index;
+  });
+  return fits;
+}
+
+// Text at p; where it ends.
+char* text_at(char* p, std::string_view text) {
+  return std::copy(text.begin(), text.end(), p);
+}
+
+// n in decimal at p, the small numbers of headers without a call; where it ends.
+char* decimal(char* p, std::uint64_t n) {
+  if (n < 10) {
+    *p = static_cast<char>('0' + n);
+    return p + 1;
+  }
+  if (n < 100) {
+    p[0] = static_cast<char>('0' + n / 10), p[1] = static_cast<char>('0' + n % 10);
+    return p + 2;
+  }
+  return std::to_chars(p, p + 20, n).ptr;
+}
+
+// A number that grows by small steps, a picture's index or offset, kept as its decimal text:
+// adding carries through the digits, and writing it is a copy of fixed size.
+class decimal_counter {
+ public:
+  void add(std::uint64_t n) {
+    std::size_t at = last;
+    for (unsigned carry = 0; n > 0 || carry > 0; n /= 10) {
+      const unsigned old = at >= first_ ? static_cast<unsigned>(text_[at] - '0') : 0;
+      unsigned digit = old + static_cast<unsigned>(n % 10) + carry;
+      carry = digit >= 10 ? 1 : 0;
+      digit -= 10 * carry;
+      text_[at] = static_cast<char>('0' + digit);
+      first_ = std::min(first_, at);
+      --at;
+    }
+  }
+  // The text at p, which has room for 20 characters more; where it ends.
+  char* write(char* p) const {
+    std::memcpy(p, text_.data() + first_, 20);
+    return p + (last + 1 - first_);
+  }
+
+ private:
+  static constexpr std::size_t last = 19;  // the units; a 64-bit number has at most 20 digits
+  std::array<char, 40> text_{"00000000000000000000"};  // and room to copy 20 from any digit
+  std::size_t first_ = last;
+};
+
+// The narrowest of the table's field types that holds n.
+std::string_view field_type(std::uint64_t n) {
+  if (n <= 0xFF) return "unsigned char";
+  if (n <= 0xFFFF) return "unsigned short";
+  return "unsigned long";
+}
+
+// The include guard: the name in capitals.
+std::string guard_of(std::string_view name) {
+  std::string guard;
+  for (const char c : name) guard += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return guard + "_CARRAY_H";
+}
+
+// Writes the source's text, its names made from the options' name.
+class source_text {
+ public:
+  source_text(output_stream& out, const c_source_options& options)
+      : out_(out), options_(options) {}
+
+  source_text& operator<<(std::string_view text) {
+    out_.write(text.data(), text.size());
+    return *this;
+  }
+  source_text& operator<<(std::uint64_t n) {
+    char* p = out_.reserve(20);
+    out_.commit(static_cast<std::size_t>(std::to_chars(p, p + 20, n).ptr - p));
+    return *this;
+  }
+  // NAME and a suffix.
+  source_text& name(std::string_view suffix) { return *this << options_.name << suffix; }
+  // The attribute words after a declarator.
+  source_text& attribute() {
+    if (!options_.attribute.empty()) *this << " " << options_.attribute;
+    return *this;
+  }
+  source_text& define(std::string_view suffix, std::uint64_t n) {
+    return *this << "#define " << options_.name << suffix << " " << n << "\n";
+  }
+
+ private:
+  output_stream& out_;
+  const c_source_options& options_;
+};
+
+struct source_plan {
+  const pictures_in& pictures;
+  const header_set& headers;
+  std::uint64_t total = 0;  // the bytes of all pictures
+  std::uint64_t last_offset = 0;
+  bool shared() const { return headers.of_picture.empty(); }
+};
+
+void write_opening(source_text& s, const c_source_options& options, const source_plan& plan) {
+  const layout_record& layout = layout_of(options.layout);
+  s << "/* Pictures as C arrays, their bytes in the layout \"" << layout.name << "\":\n   "
+    << layout.description << ".\n   ";
+  s.name("_bytes") << ": the pictures' bytes, one picture after another, their rows drawn.\n   ";
+  if (plan.shared()) {
+    s.name("_rows") << ", ";
+    s.name("_row_bytes") << ", ";
+    s.name("_width") << ": every picture's rows, bytes a row (8 pixels\n   a byte) and pixels "
+                        "a row; ";
+    s.name("_picture_bytes") << ": its bytes, picture i's from\n   ";
+    s.name("_bytes") << " + i * ";
+    s.name("_picture_bytes") << ".\n   ";
+  } else {
+    s.name("_pictures") << "[i]: where picture i's bytes start in ";
+    s.name("_bytes") << ", and its header in\n   ";
+    s.name("_headers") << ", whose words [1] and [2] are its rows and bytes a row (8 pixels a "
+                          "byte).\n   ";
+    if (options.width != 0) s.name("_width") << ": every picture's pixels a row.\n   ";
+  }
+  s.name("_headers") << ": the eight words of the pictures' headers in the file, each once.\n   ";
+  s.name("_count") << ": how many pictures there are.\n   ";
+  if (options.header) {
+    s << "Declarations only: the definitions are what bitmaptext carray writes without\n"
+         "   --header, which holds these declarations too. */\n\n";
+  } else {
+    s << "Written by bitmaptext carray. bitmaptext uncarray writes the file back from the\n"
+         "   layout, the numbers, the tables and the bytes; it reads no comment. */\n\n";
+  }
+}
+
+void write_declarations(source_text& s, const c_source_options& options, const source_plan& plan) {
+  const std::string guard = guard_of(options.name);
+  s << "#ifndef " << guard << "\n#define " << guard << "\n\n";
+  for (const std::string_view header : options.includes) s << "#include " << header << "\n";
+  if (!options.includes.empty()) s << "\n";
+  s << "#define " << options.name << "_layout \"" << layout_name(options.layout) << "\"\n";
+  s.define("_count", plan.pictures.count);
+  if (plan.shared()) {
+    const picture_shape shape = plan.headers.distinct.empty()
+                                    ? picture_shape{}
+                                    : shape_of(plan.headers.distinct[0], options.width);
+    s.define("_rows", shape.rows);
+    s.define("_row_bytes", shape.row_bytes);
+    s.define("_width", shape.width);
+    s.define("_picture_bytes", layout_size(options.layout, shape));
+    s << "\n";
+  } else {
+    if (options.width != 0) s.define("_width", options.width);
+    s << "\nstruct ";
+    s.name("_picture") << " {\n  " << field_type(plan.last_offset) << " offset; /* where its bytes "
+                                                                       "start in ";
+    s.name("_bytes") << " */\n  " << field_type(plan.headers.distinct.size() - 1)
+                     << " header; /* its header in ";
+    s.name("_headers") << " */\n};\n\n";
+  }
+  s << "extern const unsigned short ";
+  s.name("_headers[][8]").attribute() << ";\n";
+  if (!plan.shared()) {
+    s << "extern const struct ";
+    s.name("_picture ");
+    s.name("_pictures[]").attribute() << ";\n";
+  }
+  s << "extern const unsigned char ";
+  s.name("_bytes[]").attribute() << ";\n\n#endif\n";
+}
+
+void write_headers(source_text& s, output_stream& out, const source_plan& plan) {
+  s << "\nconst unsigned short ";
+  s.name("_headers[][8]").attribute() << " = {\n";
+  std::uint64_t index = 0;
+  for (const bitmap_header& header : plan.headers.distinct) {
+    char* const line = out.reserve(100);
+    char* p = text_at(line, "  {");
+    for (std::size_t w = 0; w < header_words; ++w) {
+      if (w != 0) p = text_at(p, ", ");
+      p = decimal(p, header.words[w]);
+    }
+    p = text_at(p, "}, /* ");
+    p = decimal(p, index++);
+    p = text_at(p, " */\n");
+    out.commit(static_cast<std::size_t>(p - line));
+  }
+  if (plan.headers.distinct.empty()) {
+    s << "  {0, 0, 0, 0, 0, 0, 0, 0} /* no pictures: C has no empty arrays */\n";
+  }
+  s << "};\n";
+}
+
+void write_table(source_text& s, output_stream& out, const c_source_options& options,
+                 const source_plan& plan) {
+  s << "\nconst struct ";
+  s.name("_picture ");
+  s.name("_pictures[]").attribute() << " = {\n  /* offset, header */\n";
+  decimal_counter offset, index;
+  const std::vector<std::uint64_t>& of_picture = plan.headers.of_picture;
+  std::size_t i = 0;
+  plan.pictures.for_each([&](const bitmap_header& header, const std::uint8_t*) {
+    char* const line = out.reserve(80);  // two numbers of at most 20 digits, and one more
+    char* p = text_at(line, "  {");
+    p = offset.write(p);
+    p = text_at(p, ", ");
+    p = decimal(p, of_picture[i++]);
+    p = text_at(p, "}, /* ");
+    p = index.write(p);
+    p = text_at(p, " */\n");
+    out.commit(static_cast<std::size_t>(p - line));
+    offset.add(layout_size(options.layout, shape_of(header, options.width)));
+    index.add(1);
+  });
+  s << "};\n";
+}
+
+// The longest comment before a picture's bytes.
+constexpr std::size_t picture_comment_room = 120;
+
+// "  /* 65: 16 rows of 1 byte, from byte 1040 */" and the newline, at p; where it ends.
+char* picture_comment(char* p, const decimal_counter& index, std::size_t rows,
+                      std::size_t row_bytes, const decimal_counter& offset) {
+  p = text_at(p, "  /* ");
+  p = index.write(p);
+  p = text_at(p, ": ");
+  p = decimal(p, rows);
+  p = text_at(p, rows == 1 ? " row of " : " rows of ");
+  p = decimal(p, row_bytes);
+  p = text_at(p, row_bytes == 1 ? " byte, from byte " : " bytes, from byte ");
+  p = offset.write(p);
+  return text_at(p, " */\n");
+}
+
+// How a picture's bytes are put in lines: `per_line` bytes a line (the last may have
+// fewer), its rows drawn `drawn` pixels wide beside the first lines, and rows left over
+// when there are more rows than lines drawn alone.
+struct picture_lines {
+  std::size_t per_line = 0, lines = 0, drawn = 0;
+
+  picture_lines(byte_layout layout, const picture_shape& shape, std::size_t size)
+      : per_line(static_cast<std::size_t>(layout_of(layout).keeps_rows ? shape.row_bytes
+                                                                       : (shape.width + 7) / 8)),
+        lines(per_line == 0 ? 0 : (size + per_line - 1) / per_line),
+        drawn(static_cast<std::size_t>(shape.width)) {}
+  // The most characters a line takes, with eight to spare.
+  std::size_t line_room() const { return lines::drawn_length(per_line, drawn) + 16; }
+};
+
+// A line of n bytes and `drawn` pixels of the row beside them (row null: no drawing, and
+// no bytes: the drawing alone under those of the lines before, `pad` bytes wide), at p,
+// which has room for 16 characters more; where it ends.
+char* line_of_bytes(char* p, const std::uint8_t* bytes, std::size_t n, const std::uint8_t* row,
+                    std::size_t drawn, std::size_t pad) {
+  if (n == 1 && drawn == 8 && row != nullptr) {
+    std::memcpy(p, byte_line_starts[bytes[0]].data(), 16);
+    std::memcpy(p + drawing_at, byte_line_ends[row[0]].data(), 16);
+    return p + lines::one_byte_line;
+  }
+  p = text_at(p, lines::indent);
+  if (n == 0) {
+    std::memset(p, ' ', lines::byte_text * pad);
+    p += lines::byte_text * pad;
+  }
+  for (std::size_t i = 0; i < n; ++i, p += lines::byte_text) {
+    std::memcpy(p, hex_bytes[bytes[i]].data(), 8);
+  }
+  if (row == nullptr) {
+    p[-1] = '\n';
+    return p;
+  }
+  p = text_at(p, lines::drawing_start);
+  for (std::size_t i = 0; 8 * i < drawn; ++i) std::memcpy(p + 8 * i, drawn_bytes[row[i]].data(), 8);
+  return text_at(p + drawn, lines::drawing_end);
+}
+
+void write_picture(output_stream& out, const decimal_counter& index, const picture_shape& shape,
+                   const decimal_counter& offset, const std::uint8_t* body, byte_layout layout,
+                   std::vector<std::uint8_t>& scratch) {
+  const auto rows = static_cast<std::size_t>(shape.rows);
+  const auto row_bytes = static_cast<std::size_t>(shape.row_bytes);
+  const auto size = static_cast<std::size_t>(layout_size(layout, shape));
+  const std::uint8_t* bytes = body;
+  if (layout != byte_layout::rows) {
+    scratch.resize(size);
+    layout_of(layout).to(body, shape, scratch.data());
+    bytes = scratch.data();
+  }
+  const picture_lines form(layout, shape, size);
+  // Rows of no pixels are not drawn.
+  const std::size_t all_lines = form.drawn == 0 ? form.lines : std::max(form.lines, rows);
+  const auto line = [&](char* p, std::size_t j) {
+    const std::size_t from = std::min(size, j * form.per_line);
+    return line_of_bytes(p, bytes + from, std::min(form.per_line, size - from),
+                         j < rows ? body + j * row_bytes : nullptr, form.drawn, form.per_line);
+  };
+  // A picture whose text fits the buffer is written in one piece, the usual case.
+  const std::uint64_t text = picture_comment_room + std::uint64_t{all_lines} * form.line_room();
+  if (text <= out.capacity()) {
+    char* const start = out.reserve(static_cast<std::size_t>(text));
+    char* p = picture_comment(start, index, rows, row_bytes, offset);
+    for (std::size_t j = 0; j < all_lines; ++j) p = line(p, j);
+    out.commit(static_cast<std::size_t>(p - start));
+    return;
+  }
+  char* const start = out.reserve(picture_comment_room);
+  out.commit(
+      static_cast<std::size_t>(picture_comment(start, index, rows, row_bytes, offset) - start));
+  if (form.line_room() <= out.capacity()) {
+    for (std::size_t j = 0; j < all_lines && !out.failed(); ++j) {
+      char* const at = out.reserve(form.line_room());
+      out.commit(static_cast<std::size_t>(line(at, j) - at));
+    }
+    return;
+  }
+  // Lines longer than the whole buffer go in pieces.
+  std::vector<char> long_line(form.line_room());
+  for (std::size_t j = 0; j < all_lines && !out.failed(); ++j) {
+    out.write(long_line.data(), static_cast<std::size_t>(line(long_line.data(), j) -
+                                                         long_line.data()));
+  }
+}
+
+void write_bytes(source_text& s, output_stream& out, const c_source_options& options,
+                 const source_plan& plan) {
+  s << "\nconst unsigned char ";
+  s.name("_bytes[]").attribute() << " = {\n";
+  if (plan.total == 0) s << "  0 /* no bytes: C has no empty arrays */\n";
+  std::vector<std::uint8_t> scratch;
+  decimal_counter offset, index;
+  plan.pictures.for_each([&](const bitmap_header& header, const std::uint8_t* body) {
+    if (out.failed()) return;
+    const picture_shape shape = shape_of(header, options.width);
+    write_picture(out, index, shape, offset, body, options.layout, scratch);
+    offset.add(layout_size(options.layout, shape));
+    index.add(1);
+  });
+  s << "};\n";
+}
+
+}  // namespace
+
+bool is_c_identifier(std::string_view name) {
+  const auto letter = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  };
+  if (name.empty() || !letter(name[0])) return false;
+  return std::all_of(name.begin(), name.end(),
+                     [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
+}
+
+std::string c_identifier_from(std::string_view file_name) {
+  while (file_name.size() > 1 && file_name.back() == '/') file_name.remove_suffix(1);
+  if (const std::size_t slash = file_name.rfind('/'); slash != std::string_view::npos) {
+    file_name.remove_prefix(slash + 1);
+  }
+  std::string name;
+  for (const char c : file_name) {
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    name += kept ? c : '_';
+  }
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) name.insert(0, "pictures_");
+  return name;
+}
+
+bool is_c_attribute(std::string_view words) {
+  bool in_string = false;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const char c = words[i];
+    if (c < ' ' || c > '~' || c == '\\') return false;
+    if (c == '"') in_string = !in_string;
+    if (in_string) continue;
+    if (c == ';' || c == '=' || c == '{' || c == '}' || c == '#') return false;
+    if (c == '/' && i + 1 < words.size() && (words[i + 1] == '*' || words[i + 1] == '/')) {
+      return false;
+    }
+  }
+  return !in_string;
+}
+
+bool is_c_header_name(std::string_view header) {
+  if (header.size() < 3) return false;
+  const char close = header.front() == '<' ? '>' : header.front() == '"' ? '"' : '\0';
+  if (close == '\0' || header.back() != close) return false;
+  const std::string_view inside = header.substr(1, header.size() - 2);
+  return std::all_of(inside.begin(), inside.end(), [&](char c) {
+    return c >= ' ' && c <= '~' && c != close && c != '\\';
+  });
+}
+
+c_source_written write_c_source(int in_fd, int out_fd, const c_source_options& options) {
+  // Held whole: the file is checked to its end before the source's first byte is written.
+  whole_input in(in_fd, options.io.read_call, {});
+  c_source_written written;
+  if (const int error = in.read_all()) {
+    written.failed = failure::read(error);
+    return written;
+  }
+  const pictures_in pictures =
+      find_pictures(reinterpret_cast<const std::uint8_t*>(in.data()), in.size(), written);
+  if (written.what != c_source_written::problem::none) return written;
+  if (!check_width(pictures, options.width, written)) return written;
+  const header_set headers = find_headers(pictures);
+  source_plan plan{pictures, headers};
+  pictures.for_each([&](const bitmap_header& header, const std::uint8_t*) {
+    plan.last_offset = plan.total;
+    plan.total += layout_size(options.layout, shape_of(header, options.width));
+  });
+
+  output_stream out(
+      out_fd, options.io.write ? std::max<std::size_t>(options.io.write, 256) : decode_write_size,
+      options.io.write_call);
+  source_text s(out, options);
+  write_opening(s, options, plan);
+  write_declarations(s, options, plan);
+  if (!options.header) {
+    write_headers(s, out, plan);
+    if (!plan.shared()) write_table(s, out, options, plan);
+    write_bytes(s, out, options, plan);
+  }
+  if (!out.flush()) written.failed = failure::write(out.error());
+  return written;
+}
+
+}  // namespace bitmaptext
