@@ -157,8 +157,8 @@ class parser {
   // The current token is on the directive's line.
   bool on_directive_line() {
     if (current_.is != token::type::end && current_.line == directive_line_) return true;
-    current_.line = last_line_;  // the line the directive stops short on
-    return refuse_unexpected(want::token, "the rest of the directive");
+    current_.line = directive_line_;  // the line the directive stops short on
+    return refuse_unexpected(want::same_line);
   }
   // Nothing more on the directive's line.
   bool directive_end() {

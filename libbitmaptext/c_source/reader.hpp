@@ -63,6 +63,7 @@ struct c_source_refusal {
     type,       // unsigned char, unsigned short or unsigned long
     end,        // nothing more
     line_end,   // the end of a line that a directive ends
+    same_line,  // more of a directive on its line
   };
   kind what = kind::none;
   std::uint64_t line = 0;  // from 1

@@ -18,7 +18,7 @@ std::string font(unsigned count) {
 
 TEST(CSourceProgram, AFontGoesToCAndBackFromAFileOrAPipe) {
   const std::string file = font(300);
-  for (const char* layout : {"rows", "rows-lsb", "pages", "columns"}) {
+  for (const char* layout : {"rows", "rows-lsb", "pages", "columns", "columns-lsb"}) {
     for (const e2e::input_kind kind : {e2e::input_kind::file, e2e::input_kind::pipe}) {
       SCOPED_TRACE(std::string(layout) + (kind == e2e::input_kind::pipe ? " pipe" : " file"));
       const e2e::run_result source =
@@ -70,10 +70,9 @@ TEST(CSourceProgram, ExitStatusTellsTheKindOfTrouble) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err.substr(0, c.says.size()), c.says);
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
-    // A refused source writes nothing; a file cut short gives the source of its pictures.
+    // A refused source, and a file cut short, write nothing.
     if (c.status == 1) {
-      EXPECT_EQ(run.out.empty(), c.arguments == "uncarray");
-      EXPECT_EQ(run.out.ends_with("};\n"), c.arguments == "carray");
+      EXPECT_EQ(run.out, "");
     }
   }
 }

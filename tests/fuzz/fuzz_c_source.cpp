@@ -6,10 +6,12 @@
 // body. Choice 0 picks the buffer sizes, choices 1 and 2 a failure of carray's output, and
 // choice 3 the layout that the sizes and the failure are tried in.
 #include <algorithm>
+#include <iterator>
 #include <string>
 
-#include "conversion/c_source_read.hpp"
-#include "conversion/c_source_write.hpp"
+#include "c_source/reader.hpp"
+#include "c_source/writer.hpp"
+#include "conversion/buffer_sizes.hpp"
 #include "fuzz_input.hpp"
 #include "memory_file.hpp"
 
@@ -18,7 +20,7 @@ namespace {
 using bitmaptext::byte_layout;
 
 constexpr byte_layout layouts[] = {byte_layout::rows, byte_layout::rows_lsb, byte_layout::pages,
-                                   byte_layout::columns};
+                                   byte_layout::columns, byte_layout::columns_lsb};
 
 // A source takes about 14 characters a byte of pictures and 100 a picture; past carray's
 // output buffer, more source crosses no new kind of buffer end, and only slows each run.
@@ -61,8 +63,9 @@ struct source_written {
 source_written carray(const std::string& file, byte_layout layout,
                       const bitmaptext::io_options& io) {
   reference::memory_file in(file), out;
-  const bitmaptext::c_source_written result =
-      bitmaptext::write_c_source(in.fd(), out.fd(), {layout, "fuzz", io});
+  bitmaptext::c_source_options options;
+  options.layout = layout, options.name = "fuzz", options.io = io;
+  const bitmaptext::c_source_written result = bitmaptext::write_c_source(in.fd(), out.fd(), options);
   return {out.contents(), result};
 }
 
@@ -93,7 +96,9 @@ bool same_refusal(const bitmaptext::c_source_refusal& a, const bitmaptext::c_sou
 void require_round_trip(const std::string& file, const fuzz::choices& choice, byte_layout chosen) {
   for (const byte_layout layout : layouts) {
     const source_written written = carray(file, layout, {});
-    if (written.result.failed || !written.result.whole) stop("carray failed on pictures");
+    if (written.result.failed || written.result.what != bitmaptext::c_source_written::problem::none) {
+      stop("carray failed on pictures");
+    }
     if (written.source.size() > source_limit) return;
     const file_read back = uncarray(written.source, {});
     if (back.outcome.failed || back.outcome.refused) {
@@ -129,7 +134,7 @@ void require_round_trip(const std::string& file, const fuzz::choices& choice, by
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzz::fuzz_input in = fuzz::split(data, size);
   const fuzz::choices choice = fuzz::choices_from(in);
-  const byte_layout chosen = layouts[in.choice(3) & 3];
+  const byte_layout chosen = layouts[in.choice(3) % std::size(layouts)];
 
   std::size_t count = 0;
   const std::string file = pictures_from(in.input, count);

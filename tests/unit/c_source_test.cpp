@@ -35,13 +35,17 @@ const std::string two_pictures =
     words({8, 2, 1, 8, 0, 0, 0, 65}) + "\xC0\x01" + words({16, 1, 2, 0, 1, 2, 3, 4}) + "\x12\x34";
 
 const char* const layouts[] = {"--layout=rows", "--layout=rows-lsb", "--layout=pages",
-                               "--layout=columns"};
+                               "--layout=columns", "--layout=columns-lsb"};
 
-std::string source_of(const std::string& file, const char* layout = "--layout=rows") {
-  const converted c = run_converter({"carray", layout, "--name=glyphs"}, file);
+std::string source_of(const std::string& file, std::vector<const char*> options = {}) {
+  options.insert(options.begin(), {"carray", "--name=glyphs"});
+  const converted c = run_converter(options, file);
   EXPECT_EQ(c.status, 0);
   EXPECT_EQ(c.err, "");
   return c.out;
+}
+std::string source_of(const std::string& file, const char* layout) {
+  return source_of(file, std::vector<const char*>{layout});
 }
 
 // The line, from 1, on which `what` first appears in `text`.
@@ -50,29 +54,49 @@ std::string line_of(const std::string& text, const std::string& what) {
   return std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n'));
 }
 
-TEST(CSource, WritesTheTableThenTheBytesBesideTheirRows) {
-  const std::string source = source_of(two_pictures, "--layout=pages");
+// The source with `from` replaced by `to`, which must be there.
+std::string edited(std::string source, const std::string& from, const std::string& to) {
+  const std::size_t at = source.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? source : source.replace(at, from.size(), to);
+}
+
+// The source from its include guard on.
+std::string from_guard(const std::string& source) {
+  return source.substr(std::min(source.find("#ifndef "), source.size()));
+}
+
+TEST(CSource, PicturesOfManyHeadersHaveATableOfEachHeaderOnce) {
+  const std::string source = source_of(two_pictures + two_pictures.substr(0, 18), "--layout=pages");
   EXPECT_EQ(source.rfind("/* Pictures as C arrays, their bytes in the layout \"pages\":\n", 0), 0U);
-  EXPECT_EQ(source.substr(source.find("struct glyphs_picture {")),
+  EXPECT_EQ(from_guard(source),
+            "#ifndef GLYPHS_CARRAY_H\n"
+            "#define GLYPHS_CARRAY_H\n"
+            "\n"
+            "#define glyphs_layout \"pages\"\n"
+            "#define glyphs_count 3\n"
+            "\n"
             "struct glyphs_picture {\n"
-            "  unsigned short rows;      /* header[1] */\n"
-            "  unsigned short row_bytes; /* header[2] */\n"
-            "  unsigned long offset;     /* where its bytes start in glyphs_bytes */\n"
-            "  unsigned short header[8];\n"
+            "  unsigned char offset; /* where its bytes start in glyphs_bytes */\n"
+            "  unsigned char header; /* its header in glyphs_headers */\n"
             "};\n"
             "\n"
-            "extern const char glyphs_layout[];\n"
-            "extern const unsigned long glyphs_count;\n"
+            "extern const unsigned short glyphs_headers[][8];\n"
             "extern const struct glyphs_picture glyphs_pictures[];\n"
             "extern const unsigned char glyphs_bytes[];\n"
             "\n"
-            "const char glyphs_layout[] = \"pages\";\n"
-            "const unsigned long glyphs_count = 2;\n"
+            "#endif\n"
+            "\n"
+            "const unsigned short glyphs_headers[][8] = {\n"
+            "  {8, 2, 1, 8, 0, 0, 0, 65}, /* 0 */\n"
+            "  {16, 1, 2, 0, 1, 2, 3, 4}, /* 1 */\n"
+            "};\n"
             "\n"
             "const struct glyphs_picture glyphs_pictures[] = {\n"
-            "  /* rows, row_bytes, offset, header */\n"
-            "  {2, 1, 0, {8, 2, 1, 8, 0, 0, 0, 65}}, /* 0 */\n"
-            "  {1, 2, 8, {16, 1, 2, 0, 1, 2, 3, 4}}, /* 1 */\n"
+            "  /* offset, header */\n"
+            "  {0, 0}, /* 0 */\n"
+            "  {8, 1}, /* 1 */\n"
+            "  {24, 0}, /* 2 */\n"
             "};\n"
             "\n"
             "const unsigned char glyphs_bytes[] = {\n"
@@ -94,7 +118,81 @@ TEST(CSource, WritesTheTableThenTheBytesBesideTheirRows) {
             "  0x01, 0x01,\n"
             "  0x00, 0x01,\n"
             "  0x00, 0x00,\n"
+            "  /* 2: 2 rows of 1 byte, from byte 24 */\n"
+            "  0x01, /* ##...... */\n"
+            "  0x01, /* .......# */\n"
+            "  0x00,\n"
+            "  0x00,\n"
+            "  0x00,\n"
+            "  0x00,\n"
+            "  0x00,\n"
+            "  0x02,\n"
             "};\n");
+}
+
+// A font of five pictures 5 pixels wide and 3 rows high, sharing one header.
+std::string narrow_font() {
+  std::string font;
+  for (char i = 0; i < 5; ++i) {
+    font += words({8, 3, 1, 0, 0, 0, 0, 7}) + static_cast<char>(0xF8) +
+            static_cast<char>((i + 1) << 3) + static_cast<char>(0x88);
+  }
+  return font;
+}
+
+TEST(CSource, PicturesOfOneHeaderAreConstantsAndBytesWithAHeaderForThem) {
+  const std::string font = narrow_font();
+  const std::string source = source_of(
+      font, {"--layout=columns-lsb", "--width=5", "--attribute=PROGMEM",
+             "--include=<avr/pgmspace.h>", "--include=\"board.h\""});
+  const std::string declarations =
+      "#ifndef GLYPHS_CARRAY_H\n"
+      "#define GLYPHS_CARRAY_H\n"
+      "\n"
+      "#include <avr/pgmspace.h>\n"
+      "#include \"board.h\"\n"
+      "\n"
+      "#define glyphs_layout \"columns-lsb\"\n"
+      "#define glyphs_count 5\n"
+      "#define glyphs_rows 3\n"
+      "#define glyphs_row_bytes 1\n"
+      "#define glyphs_width 5\n"
+      "#define glyphs_picture_bytes 5\n"
+      "\n"
+      "extern const unsigned short glyphs_headers[][8] PROGMEM;\n"
+      "extern const unsigned char glyphs_bytes[] PROGMEM;\n"
+      "\n"
+      "#endif\n";
+  EXPECT_EQ(from_guard(source).substr(0, declarations.size()), declarations);
+  // Picture 1: ##### / ...#. / #...#, a column a byte, the top row in bit 0; the lines
+  // after its last row without a drawing.
+  EXPECT_NE(source.find("const unsigned short glyphs_headers[][8] PROGMEM = {\n"
+                        "  {8, 3, 1, 0, 0, 0, 0, 7}, /* 0 */\n"
+                        "};\n"),
+            std::string::npos);
+  EXPECT_NE(source.find("const unsigned char glyphs_bytes[] PROGMEM = {\n"),
+            std::string::npos);
+  EXPECT_NE(source.find("  /* 1: 3 rows of 1 byte, from byte 5 */\n"
+                        "  0x05, /* ##### */\n"
+                        "  0x01, /* ...#. */\n"
+                        "  0x01, /* #...# */\n"
+                        "  0x03,\n"
+                        "  0x05,\n"
+                        "  /* 2: "),
+            std::string::npos);
+  // The header is the declarations alone, with the same guard.
+  const converted header =
+      run_converter({"carray", "--name=glyphs", "--header", "--layout=columns-lsb", "--width=5",
+                     "--attribute=PROGMEM", "--include=<avr/pgmspace.h>",
+                     "--include=\"board.h\""},
+                    font);
+  EXPECT_EQ(header.status, 0);
+  EXPECT_EQ(from_guard(header.out), declarations);
+  const converted back = run_converter({"uncarray"}, source);
+  EXPECT_EQ(back.err, "");
+  EXPECT_TRUE(back.out == font);
+  // The header alone has no bytes.
+  EXPECT_EQ(run_converter({"uncarray"}, header.out).status, 1);
 }
 
 std::vector<std::filesystem::path> fixtures() {
@@ -124,38 +222,112 @@ std::string leading_pictures(const std::string& file) {
   return file.substr(0, at);
 }
 
-TEST(CSource, EveryFixtureComesBackInEveryLayout) {
+TEST(CSource, EveryFixtureComesBackInEveryLayoutWithAnyOptions) {
   for (const auto& path : fixtures()) {
     const std::string file = contents(path);
-    const std::string pictures = leading_pictures(file);
+    const bool whole = leading_pictures(file) == file;
     for (const char* layout : layouts) {
       // The programs' own buffers, and small ones that cut lines and tokens everywhere.
       for (const std::size_t size : {std::size_t{0}, std::size_t{7}}) {
         SCOPED_TRACE(path.filename().string() + " " + layout + " " + std::to_string(size));
         bitmaptext::frame_options options;
         options.conversion.read = size, options.conversion.write = size;
-        const converted c = run_converter({"carray", layout}, file, options);
-        EXPECT_EQ(c.status, pictures == file ? 0 : 1);
-        EXPECT_EQ(c.err.find(": not a picture from byte ") != std::string::npos, pictures != file);
+        const converted c = run_converter(
+            {"carray", layout, "--attribute=__attribute__((section(\".rodata.font\"), used))",
+             "--include=<stdint.h>"},
+            file, options);
+        // A file that is not wholly pictures gives no source at all.
+        EXPECT_EQ(c.status, whole ? 0 : 1);
+        EXPECT_EQ(c.err.find(": not a picture from byte ") != std::string::npos, !whole);
+        if (!whole) {
+          EXPECT_EQ(c.out, "");
+          continue;
+        }
         const converted back = run_converter({"uncarray"}, c.out, options);
         EXPECT_EQ(back.status, 0);
         EXPECT_EQ(back.err, "");
-        EXPECT_TRUE(back.out == pictures);
+        EXPECT_TRUE(back.out == file);
         EXPECT_EQ(run_converter({"uncarray", layout}, c.out, options).status, 0);
       }
     }
   }
 }
 
+TEST(CSource, AWidthTakesThatManyColumnsAndRefusesPixelsBeyondIt) {
+  const std::string font = narrow_font();
+  for (const char* layout : layouts) {
+    SCOPED_TRACE(layout);
+    for (const char* width : {"--width=5", "--width=8"}) {
+      const std::string source = source_of(font, {layout, width});
+      const converted back = run_converter({"uncarray"}, source);
+      EXPECT_EQ(back.err, "");
+      EXPECT_TRUE(back.out == font);
+    }
+    // Refused whole, nothing written: a set pixel right of the width, and a width wider
+    // than a picture's bytes.
+    const converted beyond = run_converter({"carray", layout, "--width=4"}, font);
+    EXPECT_EQ(beyond.status, 1);
+    EXPECT_EQ(beyond.out, "");
+    EXPECT_EQ(beyond.err, "bitmaptext: standard input: picture 0 sets a pixel in row 0 right of "
+                          "--width=4\n");
+    const converted wide = run_converter({"carray", layout, "--width=9"}, font);
+    EXPECT_EQ(wide.status, 1);
+    EXPECT_EQ(wide.out, "");
+    EXPECT_EQ(wide.err, "bitmaptext: standard input: picture 0 has 1 bytes a row, too few for "
+                        "--width=9\n");
+  }
+  // A column layout takes the width's columns; in pages two columns of three rows draw the
+  // last row alone, under the bytes.
+  std::string two_wide = words({8, 3, 1, 0, 0, 0, 0, 0}) + "\x80\x40\xC0";
+  const std::string pages = source_of(two_wide, {"--layout=pages", "--width=2"});
+  EXPECT_NE(pages.find("#define glyphs_picture_bytes 2\n"), std::string::npos);
+  EXPECT_NE(pages.find("  0x05, /* #. */\n  0x06, /* .# */\n        /* ## */\n};\n"),
+            std::string::npos);
+  EXPECT_TRUE(run_converter({"uncarray"}, pages).out == two_wide);
+  // A pixel right of the width, edited into a row layout's byte, would be lost to a program
+  // that draws the width.
+  const std::string rows = source_of(two_wide, {"--width=2"});
+  const converted edited_in =
+      run_converter({"uncarray"}, std::string(rows).replace(rows.find("0x40"), 4, "0x60"));
+  EXPECT_EQ(edited_in.status, 1);
+  EXPECT_EQ(edited_in.err, "bitmaptext: standard input: line " + line_of(rows, "0x40") +
+                               ": byte 1 sets a pixel outside picture 0, below its last row or "
+                               "right of its width\n");
+}
+
+// The table's fields are as narrow as their largest values, and read back within them.
+TEST(CSource, TableFieldsAreAsWideAsTheirValues) {
+  struct wide {
+    unsigned pictures, row_bytes;
+    const char* offset_type;
+  };
+  for (const wide w : {wide{2, 200, "unsigned char"}, wide{3, 200, "unsigned short"},
+                       wide{2, 40000, "unsigned short"}, wide{3, 40000, "unsigned long"}}) {
+    SCOPED_TRACE(std::to_string(w.pictures) + " of " + std::to_string(w.row_bytes));
+    std::string file;
+    for (unsigned i = 0; i < w.pictures; ++i) {
+      file += words({0, 1, w.row_bytes, 0, 0, 0, 0, i}) + std::string(w.row_bytes, '\x5a');
+    }
+    const std::string source = source_of(file);
+    EXPECT_NE(source.find(std::string("  ") + w.offset_type + " offset;"), std::string::npos);
+    EXPECT_NE(source.find("  unsigned char header;"), std::string::npos);
+    EXPECT_TRUE(run_converter({"uncarray"}, source).out == file);
+  }
+  const std::string source = source_of(two_pictures);
+  const converted over = run_converter({"uncarray"}, edited(source, "{2, 1}", "{2, 256}"));
+  EXPECT_EQ(over.err, "bitmaptext: standard input: line " + line_of(source, "{2, 1}") +
+                          ": number 256 is more than 255\n");
+}
+
 // The comments count the pictures and their bytes, through every carry of a few digits.
 TEST(CSource, CommentsNumberEveryPicture) {
   std::string font;
-  for (unsigned i = 0; i < 1200; ++i) font += words({8, 1, 1, 0, 0, 0, 0, 0}) + "\x5a";
+  for (unsigned i = 0; i < 1200; ++i) font += words({8, 1, 1, 0, 0, 0, 0, i % 2}) + "\x5a";
   const std::string source = source_of(font);
   std::size_t at = 0;
   for (unsigned i = 0; i < 1200; ++i) {
-    const std::string entry = "  {1, 1, " + std::to_string(i) + ", {8, 1, 1, 0, 0, 0, 0, 0}}, /* " +
-                              std::to_string(i) + " */\n";
+    const std::string entry = "  {" + std::to_string(i) + ", " + std::to_string(i % 2) +
+                              "}, /* " + std::to_string(i) + " */\n";
     at = source.find(entry, at);
     ASSERT_NE(at, std::string::npos) << entry;
   }
@@ -167,11 +339,11 @@ TEST(CSource, CommentsNumberEveryPicture) {
   }
 }
 
-TEST(CSource, EmptyFileIsATableOfNoPictures) {
+TEST(CSource, EmptyFileIsNoPictures) {
   for (const char* layout : layouts) {
     SCOPED_TRACE(layout);
     const std::string source = source_of("", layout);
-    EXPECT_NE(source.find("glyphs_count = 0;"), std::string::npos);
+    EXPECT_NE(source.find("#define glyphs_count 0\n"), std::string::npos);
     const converted back = run_converter({"uncarray"}, source);
     EXPECT_EQ(back.status, 0);
     EXPECT_EQ(back.err, "");
@@ -184,40 +356,48 @@ TEST(CSource, EmptyFileIsATableOfNoPictures) {
   EXPECT_TRUE(back.out == no_bytes);
 }
 
-// The source with `from` replaced by `to`, which must be there.
-std::string edited(std::string source, const std::string& from, const std::string& to) {
-  const std::size_t at = source.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  return at == std::string::npos ? source : source.replace(at, from.size(), to);
-}
-
 TEST(CSource, ReadsHandEditedSources) {
   const std::string source = source_of(two_pictures);
+  const std::string font = narrow_font();
+  const std::string font_source = source_of(font, {"--width=5"});
   struct edit {
     const char* what;
+    const std::string& source;
     std::string from, to;
     std::size_t changed_byte;  // of the file, or 0 for none
     char becomes;
   };
   const edit edits[] = {
-      {"a byte in decimal", "0xc0,", "255,", 16, '\xFF'},
-      {"a byte in octal", "0xc0,", "0300,", 0, 0},
-      {"a byte in capitals with suffixes", "0x01,", "0X1uL,", 0, 0},
-      {"a header word in hexadecimal, a comma after the last", "{8, 2, 1, 8, 0, 0, 0, 65}",
-       "{8, 2, 1, 8, 0, 0, 0, 0x41,}", 0, 0},
-      {"a header word changed", "{8, 2, 1, 8, 0, 0, 0, 65}", "{8, 2, 1, 8, 0, 0, 0, 66}", 15, 'B'},
-      {"the entries on one line", "}}, /* 0 */\n  {", "}},{", 0, 0},
-      {"no comma after the last entry", "}}, /* 1 */", "}}", 0, 0},
-      {"line comments and no white space", "const unsigned long glyphs_count = 2;",
-       "// the count\nconst unsigned long glyphs_count=2//\n;", 0, 0},
-      {"a drawing edited out of step", "/* ##...... */", "/* a * b / c\n */", 0, 0},
-      {"no comma after the last byte", "0x34, /* ...#..#...##.#.. */", "0x34 /* */", 0, 0},
+      {"a byte in decimal", source, "0xc0,", "255,", 16, '\xFF'},
+      {"a byte in octal", source, "0xc0,", "0300,", 0, 0},
+      {"a byte in capitals with suffixes", source, "0x01,", "0X1uL,", 0, 0},
+      {"a header word in hexadecimal, a comma after the last", source,
+       "{8, 2, 1, 8, 0, 0, 0, 65}", "{8, 2, 1, 8, 0, 0, 0, 0x41,}", 0, 0},
+      {"a header word changed", source, "{8, 2, 1, 8, 0, 0, 0, 65}", "{8, 2, 1, 8, 0, 0, 0, 66}",
+       15, 'B'},
+      {"the entries on one line", source, "}, /* 0 */\n  {", "},{", 0, 0},
+      {"no comma after the last entry", source, "{2, 1}, /* 1 */", "{2, 1}", 0, 0},
+      {"a comment and a suffix in a directive", source, "#define glyphs_count 2",
+       "#  define glyphs_count 2u // the count", 0, 0},
+      {"a guard of another name", source, "GLYPHS_CARRAY_H\n#define GLYPHS_CARRAY_H",
+       "MY_FONT_H\n#define MY_FONT_H", 0, 0},
+      {"headers included by hand", source, "#define glyphs_layout",
+       "#include <stddef.h>\n#include \"my.h\"\n#define glyphs_layout", 0, 0},
+      {"an attribute added by hand", source, "glyphs_bytes[] = {",
+       "glyphs_bytes[] __attribute__((aligned(4))) = {", 0, 0},
+      {"wider fields", source, "unsigned char offset;", "unsigned long offset;", 0, 0},
+      {"a drawing edited out of step", source, "/* ##...... */", "/* a * b / c\n */", 0, 0},
+      {"no comma after the last byte", source, "0x34, /* ...#..#...##.#.. */", "0x34 /* */", 0,
+       0},
+      {"a byte of a shared header's picture", font_source, "0xf8, /* ##### */", "0xf0,", 16,
+       '\xF0'},
+      {"a backslash inside a line", source, "/* ##...... */", "/* \\ */ // a \\ b", 0, 0},
   };
   for (const edit& e : edits) {
     SCOPED_TRACE(e.what);
-    std::string expected = two_pictures;
+    std::string expected = &e.source == &source ? two_pictures : font;
     if (e.changed_byte != 0) expected[e.changed_byte] = e.becomes;
-    const converted back = run_converter({"uncarray"}, edited(source, e.from, e.to));
+    const converted back = run_converter({"uncarray"}, edited(e.source, e.from, e.to));
     EXPECT_EQ(back.err, "");
     EXPECT_EQ(back.status, 0);
     EXPECT_TRUE(back.out == expected);
@@ -227,17 +407,14 @@ TEST(CSource, ReadsHandEditedSources) {
 TEST(CSource, RefusesSourcesNamingTheLine) {
   const std::string source = source_of(two_pictures);
   const std::string pages = source_of(two_pictures, "--layout=pages");
-  const std::string table = line_of(source, "{2, 1, 0");
-  const std::string second = line_of(source, "{1, 2, 2");
-  const std::string count = line_of(source, "glyphs_count = 2");
-  const std::string layout = line_of(source, "glyphs_layout[] =");
+  const std::string font = source_of(narrow_font(), {"--width=5"});
+  const std::string second = line_of(source, "{2, 1}");
+  const std::string count = line_of(source, "#define glyphs_count 2");
+  const std::string define = line_of(source, "#define GLYPHS");
+  const std::string layout = line_of(source, "#define glyphs_layout");
   const std::string first_byte = line_of(source, "0xc0,");
   const std::string last_byte = line_of(source, "0x12, 0x34,");
   const std::string after = std::to_string(std::count(source.begin(), source.end(), '\n') + 1);
-  // Entries alike but for their offsets, and a picture of many drawn lines: read in runs.
-  std::string alike;
-  for (int i = 0; i < 4; ++i) alike += words({8, 2, 1, 0, 0, 0, 0, 0}) + "\x01\x02";
-  const std::string alike_source = source_of(alike);
   std::string tall = words({3, 13, 2, 0, 0, 0, 0, 0});
   for (char b = 0; b < 26; ++b) tall += b;
   const std::string tall_pages = source_of(tall, "--layout=pages");
@@ -260,49 +437,87 @@ TEST(CSource, RefusesSourcesNamingTheLine) {
        edited(source, "0xc0,", "-1,"),
        {},
        first_byte + ": expected a number, found \"-\""},
-      {"a preprocessor line",
-       edited(source, "const char glyphs_layout[] =", "#include <x>\nconst char glyphs_layout[] ="),
+      {"another directive",
+       edited(source, "#define glyphs_count", "#undef glyphs_count"),
        {},
-       layout + ": expected \"const\", found \"#\""},
+       count + ": expected \"define\", found \"undef\""},
+      {"a directive cut by a newline",
+       edited(source, "#define glyphs_count 2", "#define glyphs_count\n2"),
+       {},
+       count + ": expected more of the directive on its line, found \"2\""},
+      {"more after a directive",
+       edited(source, "#define glyphs_count 2", "#define glyphs_count 2 3"),
+       {},
+       count + ": expected the end of the directive's line, found \"3\""},
+      {"a guard that guards nothing",
+       edited(source, "#define GLYPHS_CARRAY_H", "#define GLYPHS_H"),
+       {},
+       define + ": #define GLYPHS_H is not the guard that #ifndef tests, GLYPHS_CARRAY_H"},
+      {"a line comment that ends in a backslash",
+       edited(source, "#define glyphs_count", "// note \\\n#define glyphs_count"),
+       {},
+       count + ": the line ends in a backslash, which joins the next line to it"},
+      {"a backslash after blanks at a line's end",
+       edited(source, "0xc0, /* ##...... */", "0xc0, \\  "),
+       {},
+       first_byte + ": the line ends in a backslash, which joins the next line to it"},
       {"a comment left open", source + "/* left open\n", {}, after + ": comment is not closed"},
       {"another name",
-       edited(source, "glyphs_count = 2", "fonts_count = 2"),
+       edited(source, "#define glyphs_count 2", "#define fonts_count 2"),
        {},
        count + ": expected a name ending in \"_count\", begun as the others are, found "
                "\"fonts_count\""},
       {"a layout unknown",
-       edited(source, "= \"rows\"", "= \"diagonal\""),
+       edited(source, "_layout \"rows\"", "_layout \"diagonal\""),
        {},
-       layout + ": no layout is named \"diagonal\" (rows, rows-lsb, pages or columns)"},
+       layout +
+           ": no layout is named \"diagonal\" (rows, rows-lsb, pages, columns or columns-lsb)"},
       {"a layout escaped",
-       edited(source, "= \"rows\"", "= \"ro\\x77s\""),
+       edited(source, "_layout \"rows\"", "_layout \"ro\\x77s\""),
        {},
        layout + ": expected a layout's name in double quotes, found \"\\x22\""},
       {"another layout asked for",
        source,
        {"--layout=pages"},
        layout + ": the source's layout is rows, not pages"},
-      {"rows not the header's",
-       edited(source, "{2, 1, 0, {8, 2,", "{3, 1, 0, {8, 2,"),
+      {"a field of another type",
+       edited(source, "unsigned char offset;", "int offset;"),
        {},
-       table + ": picture 0 has 3 rows, but its header[1] says 2"},
-      {"row bytes not the header's",
-       edited(source, "{2, 1, 0, {8, 2, 1,", "{2, 1, 0, {8, 2, 2,"),
+       line_of(source, "unsigned char offset;") + ": expected \"unsigned\", found \"int\""},
+      {"a header not listed",
+       edited(source, "{2, 1}", "{2, 2}"),
        {},
-       table + ": picture 0 has 1 bytes a row, but its header[2] says 2"},
+       second + ": picture 1 has header 2, but 2 headers are listed"},
       {"an offset not after the picture before",
-       edited(source, "{1, 2, 2,", "{1, 2, 3,"),
+       edited(source, "{2, 1}", "{3, 1}"),
        {},
        second + ": picture 1 starts at byte 3, but the pictures before it end at byte 2"},
-      {"an offset wrong among entries alike",
-       edited(alike_source, "{2, 1, 6,", "{2, 1, 7,"),
-       {},
-       line_of(alike_source, "{2, 1, 6,") +
-           ": picture 3 starts at byte 7, but the pictures before it end at byte 6"},
       {"a count not the table's",
-       edited(source, "glyphs_count = 2", "glyphs_count = 3"),
+       edited(source, "glyphs_count 2", "glyphs_count 3"),
        {},
        count + ": the count is 3, but the table holds 2 pictures"},
+      {"rows not the header's",
+       edited(font, "glyphs_rows 3", "glyphs_rows 4"),
+       {},
+       line_of(font, "glyphs_rows 3") + ": the pictures have 4 rows, but their header's [1] says 3"},
+      {"row bytes not the header's",
+       edited(font, "glyphs_row_bytes 1", "glyphs_row_bytes 2"),
+       {},
+       line_of(font, "glyphs_row_bytes 1") +
+           ": the pictures have 2 bytes a row, but their header's [2] says 1"},
+      {"a width too wide",
+       edited(font, "glyphs_width 5", "glyphs_width 9"),
+       {},
+       line_of(font, "glyphs_width 5") +
+           ": a width of 9 pixels does not fit picture 0, which is at most 8 pixels wide"},
+      {"bytes a picture not its shape's",
+       edited(font, "glyphs_picture_bytes 3", "glyphs_picture_bytes 4"),
+       {},
+       line_of(font, "glyphs_picture_bytes 3") + ": the pictures take 3 bytes each, not 4"},
+      {"a second header for pictures that share one",
+       edited(font, "}, /* 0 */\n", "}, {0, 0, 0, 0, 0, 0, 0, 0},\n"),
+       {},
+       line_of(font, "}, /* 0 */\n") + ": the pictures share one header, but 2 are listed"},
       {"a byte too many",
        edited(source, "0x12, 0x34,", "0x12, 0x34, 0,"),
        {},
@@ -312,21 +527,27 @@ TEST(CSource, RefusesSourcesNamingTheLine) {
        {},
        std::to_string(std::stoi(last_byte) + 1) +
            ": the bytes end after 3 of the 4 that the pictures take"},
+      {"a byte too few of a shared header's pictures",
+       edited(font, "  0x88, /* #...# */\n};", "};"),
+       {},
+       line_of(font, "  0x88, /* #...# */\n};") +
+           ": the bytes end after 14 of the 15 that the pictures take"},
       {"a pixel below the picture",
        edited(pages, "  0x00,\n  0x00,\n  0x00,\n  0x00,\n  0x00,\n  0x02,",
               "  0x00,\n  0x00,\n  0x00,\n  0x00,\n  0x00,\n  0x06,"),
        {},
-       line_of(pages, "  0x02,\n  /* 1") + ": byte 7 sets a pixel below the last row of picture 0"},
+       line_of(pages, "  0x02,\n  /* 1") +
+           ": byte 7 sets a pixel outside picture 0, below its last row or right of its width"},
       {"a pixel below the picture amid drawn lines",
        edited(tall_pages, "0x00, 0x1f, /*", "0x00, 0x3f, /*"),
        {},
        line_of(tall_pages, "0x00, 0x1f, /*") +
-           ": byte 19 sets a pixel below the last row of picture 0"},
+           ": byte 19 sets a pixel outside picture 0, below its last row or right of its width"},
       {"something after the source",
        source + "int x;\n",
        {},
        after + ": expected the end of the source, found \"int\""},
-      {"an empty text", "", {}, "1: expected \"struct\", found the end of the source"},
+      {"an empty text", "", {}, "1: expected \"#\", found the end of the source"},
   };
   for (const refusal& r : cases) {
     SCOPED_TRACE(r.what);
@@ -373,9 +594,27 @@ TEST(CSource, RefusesBadOptions) {
       {{"carray", "--name="}, "bitmaptext: --name= is not a C identifier\n"},
       {{"carray", "--name=a-b"}, "bitmaptext: --name=a-b is not a C identifier\n"},
       {{"carray", "--layout=page"},
-       "bitmaptext: no layout is named \"page\" (rows, rows-lsb, pages or columns)\n"},
+       "bitmaptext: no layout is named \"page\" (rows, rows-lsb, pages, columns or "
+       "columns-lsb)\n"},
       {{"uncarray", "--layout="},
-       "bitmaptext: no layout is named \"\" (rows, rows-lsb, pages or columns)\n"},
+       "bitmaptext: no layout is named \"\" (rows, rows-lsb, pages, columns or columns-lsb)\n"},
+      {{"carray", "--attribute=x = 1"},
+       "bitmaptext: --attribute=\"x = 1\" is not words that can follow a declarator on one "
+       "line\n"},
+      {{"carray", "--attribute=__attribute__((section(\".x"},
+       "bitmaptext: --attribute=\"__attribute__((section(\\x22.x\" is not words that can "
+       "follow a declarator on one line\n"},
+      {{"carray", "--attribute=/* no */"},
+       "bitmaptext: --attribute=\"/* no */\" is not words that can follow a declarator on "
+       "one line\n"},
+      {{"carray", "--include=stdio.h"},
+       "bitmaptext: --include=\"stdio.h\" is not a header's name in <> or \"\"\n"},
+      {{"carray", "--include=<a>b>"},
+       "bitmaptext: --include=\"<a>b>\" is not a header's name in <> or \"\"\n"},
+      {{"carray", "--width=0"},
+       "bitmaptext: --width=\"0\" is not a number of pixels from 1 to 524280\n"},
+      {{"carray", "--width=5x"},
+       "bitmaptext: --width=\"5x\" is not a number of pixels from 1 to 524280\n"},
   };
   for (const bad& b : cases) {
     SCOPED_TRACE(b.says);
@@ -386,6 +625,8 @@ TEST(CSource, RefusesBadOptions) {
   }
   // Options of the other verbs, and uncarray's --name, are usage errors.
   for (const std::vector<const char*>& args : {std::vector<const char*>{"uncarray", "--name=x"},
+                                               {"uncarray", "--header"},
+                                               {"uncarray", "--width=8"},
                                                {"carray", "--rest=hex"},
                                                {"show", "--layout=rows"}}) {
     const converted c = run_converter(args, two_pictures);

@@ -163,7 +163,8 @@ TEST_F(MergeDriver, TroubleAndArguments) {
   put("ours", font);
   const std::string usage =
       "bitmaptext: usage: bitmaptext show [--rest=hex] [FILE], bitmaptext pack [--strict] [FILE], "
-      "bitmaptext carray [--layout=NAME] [--name=IDENT] [FILE], "
+      "bitmaptext carray [--layout=NAME] [--name=IDENT] [--header] [--attribute=WORDS] "
+      "[--include=HEADER] [--width=N] [FILE], "
       "bitmaptext uncarray [--layout=NAME] [FILE], "
       "or bitmaptext merge BASE OURS THEIRS [NAME]\n";
   struct arguments {
