@@ -3,8 +3,8 @@
 # Runs the recipes of the README and docs/recipes.md as a user would type them, with the
 # built programs first on the PATH: a stream as PBM and PNG and a PBM back as a stream, byte
 # for byte; and git showing a changed packed picture as the text rows that changed; and a
-# font as a C header, with a C program compiled from it that draws glyph 65 as bitmaptext
-# show does.
+# font as a C header and its definitions, with a C program compiled from them that draws
+# glyph 65 as bitmaptext show does.
 # usage: recipes.sh BUILD_DIR SOURCE_DIR   (exits 77, "skipped", without netpbm or git)
 . "$(dirname "${BASH_SOURCE[0]}")/../shell_test.sh"
 build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
