@@ -25,6 +25,8 @@ constexpr std::size_t found_shown = 40;
 // The source's reads: 128 KiB stays in the L2 cache while it is parsed.
 constexpr std::size_t c_source_read_size = std::size_t{1} << 17;
 constexpr std::uint64_t any_number = std::numeric_limits<std::uint64_t>::max();
+// 8 pixels a byte of the widest row.
+constexpr std::uint64_t most_width = std::uint64_t{8} * 65535;
 
 // Pictures alike one after another, as the glyphs of a font mostly are: their header, and
 // how many have it.
@@ -44,8 +46,8 @@ class parser {
 
   bool parse() {
     return guard_start() && includes() && layout_macro() && count_macro() && shape() &&
-           extern_declarations() && guard_end() && headers_definition() &&
-           pictures_definition() && bytes_definition() && expect_end();
+           extern_declarations() && guard_end() && headers_definition() && pictures_definition() &&
+           bytes_definition() && expect_end();
   }
 
   const c_source_refusal& refusal() const { return refused_; }
@@ -272,14 +274,11 @@ class parser {
       }
       advance();
       if (!on_directive_line()) return false;
-      if (current_.is == token::type::string) {
-        advance();
-      } else if (current_.is == token::type::other && current_.text == "<" &&
-                 in_.take_header_name()) {
-        advance();
-      } else {
-        return refuse_unexpected(want::header);
-      }
+      const bool quoted = current_.is == token::type::string;
+      const bool angled =
+          current_.is == token::type::other && current_.text == "<" && in_.take_header_name();
+      if (!quoted && !angled) return refuse_unexpected(want::header);
+      advance();
       if (!directive_end()) return false;
     }
   }
@@ -317,7 +316,7 @@ class parser {
     if (shared_) {
       if (!(expect_name("_rows") && on_directive_line() && number(65535, rows_, rows_line_) &&
             directive_end() && define_number("_row_bytes", 65535, row_bytes_, row_bytes_line_) &&
-            define_number("_width", 8 * 65535, width_, width_line_) &&
+            define_number("_width", most_width, width_, width_line_) &&
             define_number("_picture_bytes", any_number, picture_bytes_, picture_bytes_line_))) {
         return false;
       }
@@ -327,7 +326,7 @@ class parser {
     if (!is_word("struct") && is_name("_width")) {
       width_given_ = true;
       if (!(expect_name("_width") && on_directive_line() &&
-            number(8 * 65535, width_, width_line_) && directive_end())) {
+            number(most_width, width_, width_line_) && directive_end())) {
         return false;
       }
       if (width_ == 0) {
@@ -615,10 +614,10 @@ class parser {
   // The room kept free for the bytes of a line read whole: the widest row, and more, so
   // that the room is made seldom.
   std::size_t line_room_ = 4096;
-  std::uint64_t picture_ = 0;    // the next picture whose bytes are checked
-  std::size_t run_ = 0;          // its run
-  std::uint64_t run_taken_ = 0;  // and the pictures of that run before it
-  picture_shape shape_;          // the shape of the picture before it
+  std::uint64_t picture_ = 0;                          // the next picture whose bytes are checked
+  std::size_t run_ = 0;                                // its run
+  std::uint64_t run_taken_ = 0;                        // and the pictures of that run before it
+  picture_shape shape_;                                // the shape of the picture before it
   std::uint64_t picture_start_ = 0, picture_end_ = 0;  // and where its bytes lie
 };
 

@@ -28,30 +28,30 @@ namespace bitmaptext {
 struct c_source_refusal {
   enum class kind {
     none,
-    unexpected,        // wanted and token: what the source should have; found
-    unclosed_comment,  // line: where the comment opens
-    line_spliced,      // the line ends in a backslash
-    not_a_number,      // found: what starts with a digit and is no C integer
-    too_large,         // found: the number; limit: the largest allowed there
-    unknown_layout,    // found: the name in quotes
-    other_layout,      // found: the source's layout; layout: the one asked for
-    guard_differs,     // found: the name #define gives; token: the one #ifndef tests
-    rows_differ,       // value: the rows; expected: the header's [1]
-    row_bytes_differ,  // value: the bytes a row; expected: the header's [2]
-    width_too_large,   // picture; value: the width; expected: 8 x its bytes a row
+    unexpected,            // wanted and token: what the source should have; found
+    unclosed_comment,      // line: where the comment opens
+    line_spliced,          // the line ends in a backslash
+    not_a_number,          // found: what starts with a digit and is no C integer
+    too_large,             // found: the number; limit: the largest allowed there
+    unknown_layout,        // found: the name in quotes
+    other_layout,          // found: the source's layout; layout: the one asked for
+    guard_differs,         // found: the name #define gives; token: the one #ifndef tests
+    rows_differ,           // value: the rows; expected: the header's [1]
+    row_bytes_differ,      // value: the bytes a row; expected: the header's [2]
+    width_too_large,       // picture; value: the width; expected: 8 x its bytes a row
     picture_bytes_differ,  // value: the bytes a picture; expected: what its shape takes
-    headers_not_one,   // value: the headers listed, where all pictures share one
-    no_such_header,    // picture; value: its header; expected: the headers listed
-    offset_differs,    // picture; value: its offset; expected: where it starts
-    count_differs,     // value: the count; expected: the pictures in the table
-    entry_not_zero,    // the count is 0, and the one entry, which C needs there, is not all
-                       // zeros
-    byte_not_zero,     // the pictures take no bytes, and the one byte that C needs there is
-                       // not 0
-    too_many_bytes,    // expected: the bytes the pictures take; line: the first extra
-    too_few_bytes,     // value: the bytes found; expected: the bytes the pictures take
-    stray_pixel,       // picture; value: the byte's index; it sets a pixel outside the
-                       // picture, below its last row or right of its width
+    headers_not_one,       // value: the headers listed, where all pictures share one
+    no_such_header,        // picture; value: its header; expected: the headers listed
+    offset_differs,        // picture; value: its offset; expected: where it starts
+    count_differs,         // value: the count; expected: the pictures in the table
+    entry_not_zero,        // the count is 0, and the one entry, which C needs there, is not all
+                           // zeros
+    byte_not_zero,         // the pictures take no bytes, and the one byte that C needs there is
+                           // not 0
+    too_many_bytes,        // expected: the bytes the pictures take; line: the first extra
+    too_few_bytes,         // value: the bytes found; expected: the bytes the pictures take
+    stray_pixel,           // picture; value: the byte's index; it sets a pixel outside the
+                           // picture, below its last row or right of its width
   };
   // What the source should have had where it was refused as unexpected.
   enum class want {

@@ -49,8 +49,8 @@ constexpr std::array<std::array<char, 8>, 256> drawn_bytes = [] {
 // A one-byte row's line in two copies of 16: its start to the drawing for each byte value,
 // and its pixels drawn with the end of the line.
 using line_half = std::array<char, 16>;
-constexpr std::size_t drawing_at = lines::indent.size() + lines::byte_text +
-                                   lines::drawing_start.size();
+constexpr std::size_t drawing_at =
+    lines::indent.size() + lines::byte_text + lines::drawing_start.size();
 static_assert(drawing_at <= 16 && 8 + lines::drawing_end.size() <= 16);
 constexpr std::array<line_half, 256> byte_line_starts = [] {
   std::array<line_half, 256> table{};
@@ -102,8 +102,8 @@ struct header_set {
 
 header_set find_headers(const pictures_in& pictures) {
   header_set set;
-  std::map<std::array<std::uint16_t, header_words>, std::uint64_t> seen;
-  std::uint64_t last = 0;
+  std::map<std::array<std::uint16_t, header_words>, std::size_t> seen;
+  std::size_t last = 0;
   std::vector<std::uint64_t> indexes;
   indexes.reserve(static_cast<std::size_t>(pictures.count));
   pictures.for_each([&](const bitmap_header& header, const std::uint8_t*) {
@@ -215,8 +215,7 @@ std::string guard_of(std::string_view name) {
 // Writes the source's text, its names made from the options' name.
 class source_text {
  public:
-  source_text(output_stream& out, const c_source_options& options)
-      : out_(out), options_(options) {}
+  source_text(output_stream& out, const c_source_options& options) : out_(out), options_(options) {}
 
   source_text& operator<<(std::string_view text) {
     out_.write(text.data(), text.size());
@@ -301,8 +300,9 @@ void write_declarations(source_text& s, const c_source_options& options, const s
   } else {
     if (options.width != 0) s.define("_width", options.width);
     s << "\nstruct ";
-    s.name("_picture") << " {\n  " << field_type(plan.last_offset) << " offset; /* where its bytes "
-                                                                       "start in ";
+    s.name("_picture") << " {\n  " << field_type(plan.last_offset)
+                       << " offset; /* where its bytes "
+                          "start in ";
     s.name("_bytes") << " */\n  " << field_type(plan.headers.distinct.size() - 1)
                      << " header; /* its header in ";
     s.name("_headers") << " */\n};\n\n";
@@ -465,8 +465,8 @@ void write_picture(output_stream& out, const decimal_counter& index, const pictu
   // Lines longer than the whole buffer go in pieces.
   std::vector<char> long_line(form.line_room());
   for (std::size_t j = 0; j < all_lines && !out.failed(); ++j) {
-    out.write(long_line.data(), static_cast<std::size_t>(line(long_line.data(), j) -
-                                                         long_line.data()));
+    out.write(long_line.data(),
+              static_cast<std::size_t>(line(long_line.data(), j) - long_line.data()));
   }
 }
 
@@ -532,9 +532,8 @@ bool is_c_header_name(std::string_view header) {
   const char close = header.front() == '<' ? '>' : header.front() == '"' ? '"' : '\0';
   if (close == '\0' || header.back() != close) return false;
   const std::string_view inside = header.substr(1, header.size() - 2);
-  return std::all_of(inside.begin(), inside.end(), [&](char c) {
-    return c >= ' ' && c <= '~' && c != close && c != '\\';
-  });
+  return std::all_of(inside.begin(), inside.end(),
+                     [&](char c) { return c >= ' ' && c <= '~' && c != close && c != '\\'; });
 }
 
 c_source_written write_c_source(int in_fd, int out_fd, const c_source_options& options) {

@@ -47,8 +47,8 @@ struct c_source_options {
 struct c_source_written {
   enum class problem {
     none,
-    not_pictures,       // end: where the pictures stop
-    narrower_than_width,  // picture (from 0) has row_bytes bytes a row, too few for the width
+    not_pictures,          // end: where the pictures stop
+    narrower_than_width,   // picture (from 0) has row_bytes bytes a row, too few for the width
     pixel_right_of_width,  // picture (from 0) sets a pixel right of the width in `row`
   };
   failure failed;  // a failed read or write

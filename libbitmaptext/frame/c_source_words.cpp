@@ -88,8 +88,8 @@ std::string why_refused(const c_source_refusal& r) {
       return "the pictures have " + number(r.value) + " rows, but their header's [1] says " +
              number(r.expected);
     case kind::row_bytes_differ:
-      return "the pictures have " + number(r.value) +
-             " bytes a row, but their header's [2] says " + number(r.expected);
+      return "the pictures have " + number(r.value) + " bytes a row, but their header's [2] says " +
+             number(r.expected);
     case kind::width_too_large:
       return "a width of " + number(r.value) + " pixels does not fit " + picture + ", which " +
              (r.expected == 0 ? std::string("has no bytes a row")
@@ -152,8 +152,7 @@ std::string include_words(std::string_view header) {
 }
 
 std::string width_words(std::string_view width) {
-  return "--width=" + quoted(width) + " is not a number of pixels from 1 to " +
-         number(most_width);
+  return "--width=" + quoted(width) + " is not a number of pixels from 1 to " + number(most_width);
 }
 
 std::string unknown_layout_words(std::string_view name) {

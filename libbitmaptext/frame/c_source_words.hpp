@@ -22,7 +22,7 @@ outcome option_refused(std::string words);
 outcome written_outcome(const c_source_written& written, std::uint64_t width);
 
 // The widest --width: 8 pixels a byte of the widest row.
-inline constexpr std::uint64_t most_width = 8 * 65535;
+inline constexpr std::uint64_t most_width = std::uint64_t{8} * 65535;
 
 // The words of options that cannot be used: --attribute=, --include= and --width=.
 std::string attribute_words(std::string_view words);

@@ -63,8 +63,7 @@ outcome carray_verb(const verb_call& call, int in_fd, int out_fd, const frame_op
   if (const std::optional<std::string_view> width = call.option("--width=")) {
     const char* const end = width->data() + width->size();
     const auto [stop, error] = std::from_chars(width->data(), end, source.width);
-    if (error != std::errc() || stop != end || source.width == 0 ||
-        source.width > most_width) {
+    if (error != std::errc() || stop != end || source.width == 0 || source.width > most_width) {
       return option_refused(width_words(*width));
     }
   }

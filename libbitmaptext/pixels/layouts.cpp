@@ -154,9 +154,7 @@ constexpr std::array<layout_record, 5> records = {{
      "pages of 8 rows, a byte a column, the top row in bit 0, column after column\n"
      "   (SSD1306 and SH1106 page mode); the last page is padded with clear pixels",
      false, column_size, pages_to, pages_from,
-     [](std::uint64_t k, const picture_shape& s) {
-       return low_bits(band_rows(s, k / s.width));
-     }},
+     [](std::uint64_t k, const picture_shape& s) { return low_bits(band_rows(s, k / s.width)); }},
     {byte_layout::columns, "columns",
      "column after column, each from the top in bytes of 8 rows, the top row in bit 7;\n"
      "   each column's last byte is padded with clear pixels",

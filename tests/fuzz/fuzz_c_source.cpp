@@ -65,7 +65,8 @@ source_written carray(const std::string& file, byte_layout layout,
   reference::memory_file in(file), out;
   bitmaptext::c_source_options options;
   options.layout = layout, options.name = "fuzz", options.io = io;
-  const bitmaptext::c_source_written result = bitmaptext::write_c_source(in.fd(), out.fd(), options);
+  const bitmaptext::c_source_written result =
+      bitmaptext::write_c_source(in.fd(), out.fd(), options);
   return {out.contents(), result};
 }
 
@@ -96,7 +97,8 @@ bool same_refusal(const bitmaptext::c_source_refusal& a, const bitmaptext::c_sou
 void require_round_trip(const std::string& file, const fuzz::choices& choice, byte_layout chosen) {
   for (const byte_layout layout : layouts) {
     const source_written written = carray(file, layout, {});
-    if (written.result.failed || written.result.what != bitmaptext::c_source_written::problem::none) {
+    if (written.result.failed ||
+        written.result.what != bitmaptext::c_source_written::problem::none) {
       stop("carray failed on pictures");
     }
     if (written.source.size() > source_limit) return;

@@ -142,9 +142,9 @@ std::string narrow_font() {
 
 TEST(CSource, PicturesOfOneHeaderAreConstantsAndBytesWithAHeaderForThem) {
   const std::string font = narrow_font();
-  const std::string source = source_of(
-      font, {"--layout=columns-lsb", "--width=5", "--attribute=PROGMEM",
-             "--include=<avr/pgmspace.h>", "--include=\"board.h\""});
+  const std::string source =
+      source_of(font, {"--layout=columns-lsb", "--width=5", "--attribute=PROGMEM",
+                       "--include=<avr/pgmspace.h>", "--include=\"board.h\""});
   const std::string declarations =
       "#ifndef GLYPHS_CARRAY_H\n"
       "#define GLYPHS_CARRAY_H\n"
@@ -170,8 +170,7 @@ TEST(CSource, PicturesOfOneHeaderAreConstantsAndBytesWithAHeaderForThem) {
                         "  {8, 3, 1, 0, 0, 0, 0, 7}, /* 0 */\n"
                         "};\n"),
             std::string::npos);
-  EXPECT_NE(source.find("const unsigned char glyphs_bytes[] PROGMEM = {\n"),
-            std::string::npos);
+  EXPECT_NE(source.find("const unsigned char glyphs_bytes[] PROGMEM = {\n"), std::string::npos);
   EXPECT_NE(source.find("  /* 1: 3 rows of 1 byte, from byte 5 */\n"
                         "  0x05, /* ##### */\n"
                         "  0x01, /* ...#. */\n"
@@ -183,8 +182,7 @@ TEST(CSource, PicturesOfOneHeaderAreConstantsAndBytesWithAHeaderForThem) {
   // The header is the declarations alone, with the same guard.
   const converted header =
       run_converter({"carray", "--name=glyphs", "--header", "--layout=columns-lsb", "--width=5",
-                     "--attribute=PROGMEM", "--include=<avr/pgmspace.h>",
-                     "--include=\"board.h\""},
+                     "--attribute=PROGMEM", "--include=<avr/pgmspace.h>", "--include=\"board.h\""},
                     font);
   EXPECT_EQ(header.status, 0);
   EXPECT_EQ(from_guard(header.out), declarations);
@@ -268,13 +266,15 @@ TEST(CSource, AWidthTakesThatManyColumnsAndRefusesPixelsBeyondIt) {
     const converted beyond = run_converter({"carray", layout, "--width=4"}, font);
     EXPECT_EQ(beyond.status, 1);
     EXPECT_EQ(beyond.out, "");
-    EXPECT_EQ(beyond.err, "bitmaptext: standard input: picture 0 sets a pixel in row 0 right of "
-                          "--width=4\n");
+    EXPECT_EQ(beyond.err,
+              "bitmaptext: standard input: picture 0 sets a pixel in row 0 right of "
+              "--width=4\n");
     const converted wide = run_converter({"carray", layout, "--width=9"}, font);
     EXPECT_EQ(wide.status, 1);
     EXPECT_EQ(wide.out, "");
-    EXPECT_EQ(wide.err, "bitmaptext: standard input: picture 0 has 1 bytes a row, too few for "
-                        "--width=9\n");
+    EXPECT_EQ(wide.err,
+              "bitmaptext: standard input: picture 0 has 1 bytes a row, too few for "
+              "--width=9\n");
   }
   // A column layout takes the width's columns; in pages two columns of three rows draw the
   // last row alone, under the bytes.
@@ -326,8 +326,8 @@ TEST(CSource, CommentsNumberEveryPicture) {
   const std::string source = source_of(font);
   std::size_t at = 0;
   for (unsigned i = 0; i < 1200; ++i) {
-    const std::string entry = "  {" + std::to_string(i) + ", " + std::to_string(i % 2) +
-                              "}, /* " + std::to_string(i) + " */\n";
+    const std::string entry = "  {" + std::to_string(i) + ", " + std::to_string(i % 2) + "}, /* " +
+                              std::to_string(i) + " */\n";
     at = source.find(entry, at);
     ASSERT_NE(at, std::string::npos) << entry;
   }
@@ -371,8 +371,8 @@ TEST(CSource, ReadsHandEditedSources) {
       {"a byte in decimal", source, "0xc0,", "255,", 16, '\xFF'},
       {"a byte in octal", source, "0xc0,", "0300,", 0, 0},
       {"a byte in capitals with suffixes", source, "0x01,", "0X1uL,", 0, 0},
-      {"a header word in hexadecimal, a comma after the last", source,
-       "{8, 2, 1, 8, 0, 0, 0, 65}", "{8, 2, 1, 8, 0, 0, 0, 0x41,}", 0, 0},
+      {"a header word in hexadecimal, a comma after the last", source, "{8, 2, 1, 8, 0, 0, 0, 65}",
+       "{8, 2, 1, 8, 0, 0, 0, 0x41,}", 0, 0},
       {"a header word changed", source, "{8, 2, 1, 8, 0, 0, 0, 65}", "{8, 2, 1, 8, 0, 0, 0, 66}",
        15, 'B'},
       {"the entries on one line", source, "}, /* 0 */\n  {", "},{", 0, 0},
@@ -387,8 +387,7 @@ TEST(CSource, ReadsHandEditedSources) {
        "glyphs_bytes[] __attribute__((aligned(4))) = {", 0, 0},
       {"wider fields", source, "unsigned char offset;", "unsigned long offset;", 0, 0},
       {"a drawing edited out of step", source, "/* ##...... */", "/* a * b / c\n */", 0, 0},
-      {"no comma after the last byte", source, "0x34, /* ...#..#...##.#.. */", "0x34 /* */", 0,
-       0},
+      {"no comma after the last byte", source, "0x34, /* ...#..#...##.#.. */", "0x34 /* */", 0, 0},
       {"a byte of a shared header's picture", font_source, "0xf8, /* ##### */", "0xf0,", 16,
        '\xF0'},
       {"a backslash inside a line", source, "/* ##...... */", "/* \\ */ // a \\ b", 0, 0},
@@ -499,7 +498,8 @@ TEST(CSource, RefusesSourcesNamingTheLine) {
       {"rows not the header's",
        edited(font, "glyphs_rows 3", "glyphs_rows 4"),
        {},
-       line_of(font, "glyphs_rows 3") + ": the pictures have 4 rows, but their header's [1] says 3"},
+       line_of(font, "glyphs_rows 3") +
+           ": the pictures have 4 rows, but their header's [1] says 3"},
       {"row bytes not the header's",
        edited(font, "glyphs_row_bytes 1", "glyphs_row_bytes 2"),
        {},

@@ -23,7 +23,7 @@ const std::string glyph_text = "8 2 1 0 0 0 0 0\n#......#\n...##...\n";
 const std::string usage =
     "bitmaptext: usage: bitmaptext show [--rest=hex] [FILE], bitmaptext pack [--strict] [FILE], "
     "bitmaptext carray [--layout=NAME] [--name=IDENT] [--header] [--attribute=WORDS] "
-      "[--include=HEADER] [--width=N] [FILE], "
+    "[--include=HEADER] [--width=N] [FILE], "
     "bitmaptext uncarray [--layout=NAME] [FILE], "
     "or bitmaptext merge BASE OURS THEIRS [NAME]\n";
 

@@ -161,7 +161,9 @@ TEST(Layouts, AgreeWithThePixelRuleOnManyShapesAndWidths) {
         bytes picture(rows * row_bytes);
         for (std::size_t i = 0; i < picture.size(); ++i) {
           const std::size_t x = 8 * (i % row_bytes);
-          const unsigned inside = x >= width ? 0 : width - x >= 8 ? 0xFF : 0xFF << (8 - (width - x));
+          const unsigned inside = x >= width       ? 0
+                                  : width - x >= 8 ? 0xFF
+                                                   : 0xFF << (8 - (width - x));
           picture[i] = static_cast<std::uint8_t>(random_byte() & inside);
         }
         const auto pixel = [&](std::size_t x, std::size_t y) {
@@ -181,8 +183,8 @@ TEST(Layouts, AgreeWithThePixelRuleOnManyShapesAndWidths) {
         }
         const layout_case c{"", rows, row_bytes, picture, rows_lsb, pages, columns, columns_lsb};
         const bitmaptext::picture_shape shape{rows, row_bytes, width};
-        SCOPED_TRACE(testing::Message() << rows << " rows of " << row_bytes << ", " << width
-                                        << " wide");
+        SCOPED_TRACE(testing::Message()
+                     << rows << " rows of " << row_bytes << ", " << width << " wide");
         for (const auto& [layout, laid] : every_layout(c)) {
           SCOPED_TRACE(bitmaptext::layout_name(layout));
           ASSERT_EQ(in_layout(layout, picture, shape), laid);
