@@ -87,8 +87,7 @@ struct pictures_in {
 // The pictures of a file, or where they stop when they do before its end.
 pictures_in find_pictures(const std::uint8_t* file, std::size_t size, c_source_written& written) {
   pictures_in pictures{file};
-  const picture_end end =
-      each_picture(file, size, [&](const picture_place&) { ++pictures.count; });
+  const picture_end end = each_picture(file, size, [&](const picture_place&) { ++pictures.count; });
   if (!end.whole()) written.what = c_source_written::problem::not_pictures, written.end = end;
   pictures.end = static_cast<std::size_t>(end.offset);
   return pictures;
