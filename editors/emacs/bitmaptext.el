@@ -40,11 +40,17 @@
 ;; - `auto-save-visited-mode' saves a buffer of pictures whose text packs, and leaves one
 ;;   that does not modified, with a message, until it changes again; other buffers are saved
 ;;   as ever;
-;; - `diff-buffer-with-file' (and "d" at the save prompt) and `ediff-files' compare the
-;;   texts (the handler's `file-local-copy' of a file is its text); `vc-diff' (C-x v =)
-;;   under git does with the README's recipe for git and, in your init file,
-;;   (setq vc-git-diff-switches '("--textconv")), since vc-git asks git for a diff that
-;;   applies no "textconv" otherwise;
+;; - a revert reads the file as a visit does: a file read as its bytes while it was cut
+;;   short is its text again once it is wholly pictures; bytes never get a final newline;
+;; - `diff-buffer-with-file' (and "d" at the save prompt), `ediff-files', `vc-ediff' and
+;;   C-x v ~ show the texts (a revision "font.bin.~HEAD~" is visited as pictures), and
+;;   leave no copies behind; `vc-diff' (C-x v =) under git does with the README's recipe
+;;   for git and, in your init file, (setq vc-git-diff-switches '("--textconv")), since
+;;   vc-git asks git for a diff that applies no "textconv" otherwise; every other program
+;;   given the file (`process-file', `call-process') reads its bytes;
+;; - a buffer of pictures renamed (Dired's R, `set-visited-file-name') onto a file of
+;;   pictures is saved packed; `write-file' into a new file writes the text;
+;; - a unibyte buffer (an archive's member, in `archive-mode') is written as its bytes;
 ;; - set pixels are highlighted (in inverse video), a screen at a time, however wide the
 ;;   rows;
 ;; - a FIFO or a device is visited as Emacs visits it, without the converter.
@@ -85,6 +91,12 @@ empty buffer must never be written over it.  Nil in other buffers.")
 
 (defvar bitmaptext--move-point t
   "Non-nil: a refused save moves point to the line and column it names.")
+
+(defvar bitmaptext--regexps nil
+  "The regular expressions of `bitmaptext-files'.")
+
+(defconst bitmaptext--revision "\\.~[^/]+~\\'"
+  "How the name of a revision (vc) or a numbered backup of a file ends.")
 
 (defconst bitmaptext--header-line "[ \t]*[-+]?[0-9]"
   "How a header line starts, as against a row of pixels.")
@@ -177,17 +189,56 @@ A digit typed at the start of a row makes it a header line."
 ;;;###autoload
 (defun bitmaptext-files (&rest regexps)
   "Visit the files whose names match one of REGEXPS as pictures.
-Each is a regular expression on the file's name, such as \"\\\\.bin\\\\='\"."
+Each is a regular expression on the file's name, such as \"\\\\.bin\\\\='\".
+The revisions and numbered backups of those files (\"font.bin.~HEAD~\") are
+visited as pictures too."
   (dolist (regexp regexps)
+    (add-to-list 'bitmaptext--regexps regexp)
     (add-to-list 'file-name-handler-alist (cons regexp #'bitmaptext--handler)))
+  (add-to-list 'file-name-handler-alist (cons bitmaptext--revision #'bitmaptext--handler))
   (add-to-list 'magic-mode-alist (cons #'bitmaptext--text-p #'bitmaptext-mode))
   (add-hook 'after-change-major-mode-hook #'bitmaptext--settings)
+  (add-hook 'before-save-hook #'bitmaptext--keep-packing)
+  (advice-add 'diff-file-local-copy :before-until #'bitmaptext--text-copy)
+  (advice-add 'ediff-filename-magic-p :before-until #'bitmaptext--handled-p)
   (add-hook 'auto-save-visited-mode-hook #'bitmaptext--auto-save-visited-timer)
   (bitmaptext--auto-save-visited-timer))
 
 (defun bitmaptext--text-p ()
   "Say whether the buffer is the text of pictures."
   (eq bitmaptext--kind 'text))
+
+(defun bitmaptext--handled-p (file)
+  "Whether FILE is read and written as pictures."
+  (and (stringp file)
+       (let ((case-fold-search nil)
+             (name (if (string-match bitmaptext--revision file)
+                       (substring file 0 (match-beginning 0))
+                     file)))
+         (seq-some (lambda (regexp) (string-match-p regexp name)) bitmaptext--regexps))))
+
+(defun bitmaptext--text-copy (file-or-buffer)
+  "For `diff-file-local-copy': a temporary file of FILE-OR-BUFFER's text.
+Nil for a buffer, or for a file not of pictures or not wholly pictures; diff
+deletes the copy once done.  Other callers of `file-local-copy' get the bytes."
+  (when (and (stringp file-or-buffer) (bitmaptext--handled-p file-or-buffer))
+    (bitmaptext--file-text-copy (expand-file-name file-or-buffer))))
+
+(defun bitmaptext--keep-packing ()
+  "Before a save: keep packing a buffer of pictures renamed to another name.
+That is so where the file it is saved into holds pictures (it was renamed, by
+Dired or `set-visited-file-name'): its name is taken as one of pictures for
+the rest of the session.  Into a new file or one of text, the text is saved."
+  (when (and (eq bitmaptext--kind 'text) buffer-file-name
+             (not (eq (find-file-name-handler buffer-file-name 'write-region)
+                      #'bitmaptext--handler))
+             (file-regular-p buffer-file-name)
+             (eq 0 (car (bitmaptext--run (list "show" (file-local-name buffer-file-name))
+                                         nil))))
+    (add-to-list 'bitmaptext--regexps
+                 (concat "\\`" (regexp-quote (expand-file-name buffer-file-name)) "\\'"))
+    (add-to-list 'file-name-handler-alist
+                 (cons (car bitmaptext--regexps) #'bitmaptext--handler))))
 
 (defun bitmaptext--settings ()
   "Settings that outlast a change of major mode.
@@ -232,17 +283,18 @@ not packed again until it changes."
 
 ;;; The file operations
 
-(put 'bitmaptext--handler 'operations
-     '(insert-file-contents write-region file-local-copy))
+(put 'bitmaptext--handler 'operations '(insert-file-contents write-region))
 
 (defun bitmaptext--handler (operation &rest args)
   "Run OPERATION on ARGS, reading and writing pictures through the converter."
   (let ((handler (pcase operation
                    ('insert-file-contents #'bitmaptext--insert-file-contents)
-                   ('write-region #'bitmaptext--write-region)
-                   ('file-local-copy #'bitmaptext--file-local-copy)))
+                   ('write-region #'bitmaptext--write-region)))
         (file (nth (if (eq operation 'write-region) 2 0) args)))
-    (if (and handler (stringp file) (not (file-remote-p file)))
+    (if (and handler (stringp file) (not (file-remote-p file))
+             ;; A revision's name is taken for the files of pictures only.
+             (or (not (string-match-p bitmaptext--revision file))
+                 (bitmaptext--handled-p file)))
         (apply handler args)
       (bitmaptext--run-real-handler operation args))))
 
@@ -336,6 +388,9 @@ so that a quit leaves the buffer as it was."
                  (setq size (cadr (bitmaptext--run-real-handler
                                    'insert-file-contents (list file visit nil nil replace)))))
                (when visit
+                 ;; The bytes were not asked for: a revert (or `desktop-read') reads the
+                 ;; file anew, as pictures once it is wholly pictures.
+                 (setq buffer-file-coding-system-explicit nil)
                  (bitmaptext--visited file 'raw 'no-conversion)))
             (_ (unless visit
                  (error "%s; not inserted" why))
@@ -423,12 +478,15 @@ What there is to undo, `insert-file-contents' leaves as for any visit."
   (set-visited-file-modtime)
   (set-buffer-modified-p nil)
   (setq buffer-file-coding-system coding-system)
-  (setq bitmaptext--kind kind))
+  (setq bitmaptext--kind kind)
+  ;; Bytes are saved as they are; a revert that keeps the mode runs no mode hook.
+  (if (eq kind 'raw)
+      (setq-local require-final-newline nil)
+    (kill-local-variable 'require-final-newline)))
 
-(defun bitmaptext--file-local-copy (file)
+(defun bitmaptext--file-text-copy (file)
   "A temporary file holding the text of FILE's pictures, for a diff of texts.
-Nil (FILE itself) when it is not wholly pictures or cannot be read."
-  (setq file (expand-file-name file))
+Nil when it is not wholly pictures or cannot be read."
   (when (and (file-regular-p file)
              (not (bitmaptext--no-conversion-p coding-system-for-read)))
     (with-temp-buffer
@@ -481,6 +539,14 @@ APPEND, VISIT, LOCKNAME and MUSTBENEW are as for `write-region'."
   (let ((name (if (stringp visit) (expand-file-name visit) file))
         (kind (cond ((bitmaptext--no-conversion-p coding-system-for-write) 'raw)
                     (bitmaptext--kind)
+                    ;; Bytes: a unibyte buffer or string (an archive's member), or a buffer
+                    ;; to be written without conversion (vc's revisions).
+                    ((if (stringp start) (not (multibyte-string-p start))
+                       (not enable-multibyte-characters))
+                     'raw)
+                    ((and (null coding-system-for-write)
+                          (bitmaptext--no-conversion-p buffer-file-coding-system))
+                     'raw)
                     (t 'text))))
     (when (eq kind 'unread)
       (error "bitmaptext: %s was not read, so it is not written over; visit it again"

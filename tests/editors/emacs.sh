@@ -331,6 +331,83 @@ if command -v git > /dev/null; then
     grep '^[-+][^-+]' vc.out > "vc.$file" || fail "$file: C-x v = shows no lines: $(cat vc.out)"
   done
   cmp -s vc.font.bin vc.font.txt || fail "C-x v =: $(cat vc.font.bin)"
+  # C-x v ~ shows the revision as its text, and vc-ediff compares the texts.
+  for file in font.bin font.txt; do
+    emacs_edit "repo/$file" '(setq ediff-window-setup-function (quote ediff-setup-windows-plain))' \
+      '(with-current-buffer (vc-find-revision buffer-file-name "HEAD") (bytes-to "../revision"))' \
+      '(vc-ediff nil)' \
+      '(report "differences" (with-current-buffer "*Ediff Control Panel*" ediff-number-of-differences))'
+    cmp -s revision font.txt && [ "$(report differences)" = 1 ] ||
+      fail "$file: C-x v ~ and vc-ediff: $(report differences) differences, revision $(head -c 40 revision)"
+  done
+fi
+
+# What Emacs does around a visit and a save, for a font and for its text as a plain file.
+bitmaptext show "$fixtures/font.bin" > font.txt
+sed '2y/#./.#/' font.txt > flipped.txt
+bitmaptext pack flipped.txt > flipped.bin
+flip='(progn (goto-char (point-min)) (forward-line 1)
+  (let ((row (buffer-substring (point) (line-end-position))))
+    (delete-region (point) (line-end-position))
+    (insert (replace-regexp-in-string "[#.]" (lambda (c) (if (equal c "#") "." "#")) row))))'
+for ext in bin txt; do
+  # Visited while cut short (its bytes, for the font), then whole again: a revert reads it as
+  # a visit does; and a revert that keeps the mode into bytes again adds no newline.
+  cp "$fixtures/font.bin" font.bin
+  head -c 100 "font.$ext" > cut.$ext
+  emacs_edit cut.$ext "(copy-file \"font.$ext\" \"cut.$ext\" t)" '(revert-buffer t t)' \
+    '(report "kind" (list bitmaptext--kind major-mode))' '(bytes-to "reverted")' \
+    "(copy-file \"$fixtures/not-a-picture.bin\" \"cut.$ext\" t)" '(revert-buffer t t t)' \
+    '(set-buffer-modified-p t)' '(save-buffer)'
+  [ "$(report kind)" = "$([ $ext = bin ] && echo "(text bitmaptext-mode)" || echo "(nil text-mode)")" ] &&
+    cmp -s reverted font.txt || fail "cut.$ext, whole again: reverted as $(report kind)"
+  cmp -s cut.$ext "$fixtures/not-a-picture.bin" ||
+    [ $ext = txt ] || fail "cut.$ext: a save of its bytes changed them"
+  # Renamed (as Dired's R does) or given another file's name: saved as the file was, packed
+  # for a font; written anew as text into a file that is not there.
+  cp "$fixtures/font.bin" font.bin && cp "$fixtures/font.bin" other.bin
+  cp font.bin font.dat && cp font.txt other.txt && rm -f new.dat
+  for how in '(progn (rename-file buffer-file-name "renamed.dat" t) (set-visited-file-name "renamed.dat" nil t))' \
+    "(set-visited-file-name \"other.${ext/bin/dat}\")"; do
+    [ $ext = bin ] && cp font.bin other.dat
+    cp "font.$ext" "p.$ext"
+    emacs_edit "p.$ext" "$how" "$flip" '(report "error" (fails (save-buffer)))' \
+      '(report "file" (file-name-nondirectory buffer-file-name))'
+    cmp -s "$(report file)" "flipped.$ext" || fail "p.$ext, $how: not saved as before: $(report error)"
+  done
+  cp "font.$ext" "p.$ext"
+  emacs_edit "p.$ext" '(write-file "new.dat")'
+  cmp -s new.dat font.txt || fail "p.$ext: write-file into a new file does not write the text"
+  # process-file with the file as its input gives the program the bytes, as call-process does.
+  emacs_edit "font.$ext" "(report \"process\" (list (process-file \"cmp\" \"font.$ext\" nil nil \"-\" \"$fixtures/font.bin\")
+     (call-process \"cmp\" \"font.$ext\" nil nil \"-\" \"$fixtures/font.bin\")))"
+  [ "$(report process)" = "$([ $ext = bin ] && echo "(0 0)" || echo "(1 1)")" ] ||
+    fail "font.$ext: process-file and call-process read $(report process)"
+  # ediff-files leaves no copy behind.
+  rm -rf tmp-ediff && mkdir tmp-ediff
+  cp "$fixtures/font.bin" font.bin
+  TMPDIR=$scratch/tmp-ediff emacs_edit "font.$ext" \
+    '(setq ediff-window-setup-function (quote ediff-setup-windows-plain))' \
+    "(ediff-files \"font.$ext\" \"changed.$ext\")" \
+    '(report "differences" (with-current-buffer "*Ediff Control Panel*" ediff-number-of-differences))'
+  [ "$(report differences)" = 1 ] && [ -z "$(ls tmp-ediff)" ] ||
+    fail "font.$ext: ediff-files found $(report differences) differences and left $(ls tmp-ediff)"
+done
+cp "$fixtures/font.bin" font.bin
+
+# A member of a zip archive, a font or other bytes, is saved into the archive and copied out
+# as its bytes, beside a member of text.
+if command -v zip > /dev/null && command -v unzip > /dev/null; then
+  for member in font.bin not-a-picture.bin font.txt; do
+    rm -rf zipped && mkdir zipped && cp "$fixtures/font.bin" "$fixtures/not-a-picture.bin" font.txt zipped/
+    (cd zipped && zip -q ../fonts.zip "$member")
+    emacs_edit fonts.zip "(archive-extract)" '(goto-char (point-max))' \
+      '(set-buffer-modified-p t)' '(report "saved" (fails (save-buffer)))' \
+      '(kill-buffer)' "(archive-copy-file \"$member\" \"$scratch/out-$member\")"
+    unzip -p fonts.zip "$member" | cmp -s - "zipped/$member" && cmp -s "out-$member" "zipped/$member" ||
+      fail "the archive's $member: saved or copied out changed: $(report saved)"
+    rm -f fonts.zip "out-$member"
+  done
 fi
 
 # Failure paths, each beside the text file: with a temporary folder that cannot be used a
