@@ -108,38 +108,52 @@ empty buffer must never be written over it.  Nil in other buffers.")
 (defvar bitmaptext--for-display nil
   "Non-nil while redisplay asks for faces: only the columns shown need them.")
 
+;; Redisplay asks for the faces of whole chunks of text, but a window shows only some columns
+;; of rows thousands of pixels wide: the faces go on those columns (and as many again on each
+;; side, to scroll into), and the text is done again when a window shows others.
 (defvar-local bitmaptext--columns nil
-  "How many columns of each line redisplay has had faces put on; nil: none yet.")
+  "The columns (FROM . TO) of each line that redisplay has had faces put on.
+Nil: none yet.")
 
 (defun bitmaptext--columns-needed (window)
-  "How many columns of each line WINDOW needs faces on, with room to scroll."
-  (+ (* 2 (+ (window-hscroll window) (window-body-width window))) 64))
+  "The columns (FROM . TO) of each line that WINDOW needs faces on.
+They are those it shows, with room to scroll into."
+  (let ((from (window-hscroll window))
+        (width (window-body-width window)))
+    (cons (max 0 (- from width 64)) (+ from width width 64))))
+
+(defun bitmaptext--columns-shown ()
+  "The columns (FROM . TO) that the windows on the buffer need faces on."
+  (let ((needed (mapcar #'bitmaptext--columns-needed (get-buffer-window-list nil nil t))))
+    (if needed
+        (cons (apply #'min (mapcar #'car needed)) (apply #'max (mapcar #'cdr needed)))
+      '(0 . 64))))
 
 (defun bitmaptext--fontify (limit)
   "Give the text from point to LIMIT its faces; match nothing.
 A run of set pixels gets `bitmaptext-set', a row's other characters
 `bitmaptext-clear', and a header line `bitmaptext-header'.  For redisplay,
-only the columns that the windows reach are done (a screen of rows of
-thousands of pixels asks for its first columns), and a window scrolled
-beyond them has the text done again (`bitmaptext--scrolled')."
+only the columns that the windows show are done (`bitmaptext--columns'),
+and a window scrolled beyond them has the text done again
+\(`bitmaptext--scrolled')."
   (let ((case-fold-search nil)
         (columns (and bitmaptext--for-display
                       (or bitmaptext--columns
-                          (setq bitmaptext--columns
-                                (apply #'max 0 (mapcar #'bitmaptext--columns-needed
-                                                       (get-buffer-window-list
-                                                        nil nil t))))))))
+                          (setq bitmaptext--columns (bitmaptext--columns-shown))))))
     (while (< (point) limit)
-      (let* ((end (min limit (line-end-position)))
-             (stop (if columns (min end (+ (line-beginning-position) columns)) end)))
-        (when (< (point) stop)
+      (let* ((start (line-beginning-position))
+             (end (min limit (line-end-position)))
+             (from (if columns (max (point) (min end (+ start (car columns)))) (point)))
+             (stop (if columns (min end (+ start (cdr columns))) end)))
+        (when (< from stop)
+          (goto-char from)
           (if (save-excursion (forward-line 0) (looking-at-p bitmaptext--header-line))
               (put-text-property (point) stop 'face 'bitmaptext-header)
             (put-text-property (point) stop 'face 'bitmaptext-clear)
             (while (progn (skip-chars-forward "^#" stop) (< (point) stop))
-              (let ((start (point)))
+              (let ((run (point)))
                 (skip-chars-forward "#" stop)
-                (put-text-property start (point) 'face 'bitmaptext-set)))))
+                (put-text-property run (point) 'face 'bitmaptext-set)))))
         (goto-char end)
         (unless (eobp) (forward-char 1)))))
   nil)
@@ -150,10 +164,12 @@ beyond them has the text done again (`bitmaptext--scrolled')."
     (jit-lock-function start)))
 
 (defun bitmaptext--scrolled (window)
-  "Before WINDOW is redisplayed: if it reaches beyond the columns done, redo them."
+  "Redo the text before WINDOW is redisplayed, if it is to show columns not done."
   (when (and bitmaptext--columns
-             (> (+ (window-hscroll window) (window-body-width window)) bitmaptext--columns))
-    (setq bitmaptext--columns (bitmaptext--columns-needed window))
+             (let ((from (window-hscroll window)))
+               (or (< from (car bitmaptext--columns))
+                   (> (+ from (window-body-width window)) (cdr bitmaptext--columns)))))
+    (setq bitmaptext--columns (bitmaptext--columns-shown))
     (jit-lock-refontify)))
 
 (defun bitmaptext--for-display ()

@@ -100,6 +100,20 @@ emacs_edit font.bin '(font-lock-ensure)' \
 [ "$(report 1),$(report 2),$(report 3)" = "bitmaptext-header,bitmaptext-set,bitmaptext-clear" ] ||
   fail "highlighting: $(cat report)"
 [ "$(report set)" = t ] || fail "set pixels are not shown as blocks"
+# Rows of 32768 pixels, the window scrolled to their end: redisplay has faces put on the
+# columns it shows (and some to scroll into), not on the whole rows.
+{ echo "0 3 4096 0 0 0 0 0"; for row in 1 2 3; do printf '#.%.0s' $(seq 16384); echo; done; } > wide.txt
+bitmaptext pack wide.txt > wide.bin
+emacs_edit wide.bin '(set-window-buffer nil (current-buffer))' '(font-lock-mode 1)' \
+  '(set-window-hscroll nil 30000)' \
+  '(let ((bitmaptext--for-display t)) (font-lock-fontify-region (point-min) (point-max)))' \
+  '(goto-char (point-min))' '(forward-line 2)' \
+  '(report "faces" (list (get-text-property (+ (point) 30005) (quote face))
+     (get-text-property (point) (quote face))
+     (let ((count 0)) (dotimes (column 32768)
+       (when (get-text-property (+ (point) column) (quote face)) (setq count (1+ count))))
+       (< count 1000))))'
+[ "$(report faces)" = "(bitmaptext-clear nil t)" ] || fail "wide rows: faces $(report faces)"
 
 # One pixel of glyph 200 (row 5, column 3): exactly that bit of the file changes, saved in
 # place and saved through a scratch file renamed over it (`file-precious-flag').
