@@ -134,7 +134,8 @@ rows_read encode_rows(line_reader& in, output_stream& out, line_buffer& buffer,
     }
     // Strictly, a short row's missing pixels are clear whatever the clear width: what is not
     // drawn is never taken from the row above.
-    buffer.clear(rules.strict ? static_cast<std::int64_t>(width) : shape.clear_width);
+    buffer.clear(rules.strict || rules.clear_short_rows ? static_cast<std::int64_t>(width)
+                                                        : shape.clear_width);
     line_view line;
     // Strictly, the characters just past the row are seen too: a carriage return there is
     // told as itself.

@@ -71,6 +71,9 @@ struct row_rules {
   // The rows are the text's lines alone: where the text ends first, no rows are made from
   // the line buffer, since the caller refuses the picture.
   bool exact_rows = false;
+  // A short row is clear past its end, whatever the clear width, however lenient the rest:
+  // a font's glyph, whose header's first number is its width.
+  bool clear_short_rows = false;
 };
 
 struct rows_read {

@@ -40,6 +40,13 @@ struct font_lines {
 
   // Takes a line that is not a bitmap's; a problem where it is not one the text can hold.
   font_problem note(std::string_view line, std::uint64_t line_number) {
+    if (const std::size_t cr = line.find('\r'); cr != std::string_view::npos) {
+      return {font_problem::kind::bdf_carriage_return, line_number, cr + 1};
+    }
+    // Its text would hold a merge's conflict marker, which pack refuses as one.
+    if (is_conflict_marker(line.data(), line.size())) {
+      return {font_problem::kind::bdf_marker_line, line_number};
+    }
     if (starts_with_number(line)) return {font_problem::kind::bdf_number_line, line_number};
     const std::string_view word = first_word(line);
     if (word == "STARTCHAR") {
@@ -223,6 +230,12 @@ file_failure pack_bdf(line_reader& in, output_stream& out, const row_rules& rule
     if (line.rest_pending) in.skip_rest();
     if (problem) return {failure{failure::kind::font_refused}};
   }
+  // The font is told by its first bytes when it is shown again.
+  if (in.peek(9) != "STARTFONT") {
+    problem = {font_problem::kind::text_field, 2, 1};
+    problem.name = "STARTFONT";
+    return {failure{failure::kind::font_refused}};
+  }
   const std::string_view digits = lower ? lower_digits : upper_digits;
   font_lines lines;
   output_stream rows(~std::size_t{0} >> 1);  // a glyph's packed rows
@@ -233,6 +246,7 @@ file_failure pack_bdf(line_reader& in, output_stream& out, const row_rules& rule
     }
     if (font_problem noted = lines.note(seen, glyphs.line())) {
       problem = noted;
+      problem.in_text = true;
       if (problem.what == font_problem::kind::bdf_number_line) {
         problem.what = font_problem::kind::text_picture_outside;
       }
@@ -247,6 +261,7 @@ file_failure pack_bdf(line_reader& in, output_stream& out, const row_rules& rule
     if (!bitmap) continue;
     if (!lines.has_bbx) {
       problem = {font_problem::kind::bdf_no_bbx, glyphs.line()};
+      problem.in_text = true;
       return {failure{failure::kind::font_refused}};
     }
     std::string_view next = in.peek(8);

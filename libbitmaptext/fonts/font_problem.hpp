@@ -24,6 +24,7 @@ struct font_problem {
     bdf_no_newline,       // the last line lacks its newline
     bdf_carriage_return,  // a line holds a carriage return
     bdf_number_line,      // a line of numbers outside a bitmap
+    bdf_marker_line,      // a line that reads as a merge's conflict marker
     bdf_no_bbx,           // a BITMAP whose glyph has no BBX before it
     bdf_bbx_unreadable,   // a BBX line without a width and height of 0 to 65535
     bdf_not_hex,          // a bitmap row with a character that is not a hex digit
@@ -62,6 +63,8 @@ struct font_problem {
   // A BDF file: the glyphs that are whole before the problem, and the line where the last
   // of them ends.
   std::uint64_t whole_glyphs = 0, whole_to_line = 0;
+  // A BDF line's problem found in the text of the font, not in the file.
+  bool in_text = false;
   std::string_view name{};  // a field's name, as the font's header names it
 
   explicit operator bool() const { return what != kind::none; }

@@ -15,6 +15,7 @@ failure show_glyph(const glyph_shape& shape, const std::uint8_t* bytes, output_s
 
 glyph_reader::glyph_reader(const row_rules& rules) : rules_(rules) {
   rules_.exact_rows = true;
+  rules_.clear_short_rows = true;
 }
 
 bool glyph_reader::next_line(line_reader& in, std::size_t limit, line_view& line) {

@@ -56,6 +56,8 @@ std::string line_words(const font_problem& p) {
       return "a carriage return; the text holds lines that end in a newline alone";
     case kind::bdf_number_line:
       return "a line of numbers outside a glyph's BITMAP";
+    case kind::bdf_marker_line:
+      return "a line that reads as a merge's conflict marker";
     case kind::bdf_no_bbx:
       return "a BITMAP whose glyph has no BBX before it";
     case kind::bdf_bbx_unreadable:
@@ -134,7 +136,8 @@ outcome font_file_outcome(const font_failure& failed) {
   }
   std::string words = line_words(p);
   // A BDF file that is refused says how far its glyphs are whole.
-  if (p.what < font_problem::kind::text_field && p.what != font_problem::kind::bdf_cut_short &&
+  if (!p.in_text && p.what < font_problem::kind::text_field &&
+      p.what != font_problem::kind::bdf_cut_short &&
       p.what != font_problem::kind::bdf_chars_count) {
     words += p.whole_glyphs == 0 ? "; no glyph is whole before it"
                                  : "; the glyphs are whole to glyph " + number(p.whole_glyphs) +

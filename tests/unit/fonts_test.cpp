@@ -244,6 +244,11 @@ TEST(Fonts, ShowRefusesAFontCutShortOrMalformedSayingWhere) {
        placed(24, 0,
               "a line of numbers outside a glyph's BITMAP; the glyphs are whole to glyph "
               "2, on line 23\n")},
+      {"a BDF line that reads as a conflict marker",
+       edited(small_bdf, "COMMENT made by hand", "======="),
+       placed(2, 0,
+              "a line that reads as a merge's conflict marker; no glyph is whole before "
+              "it\n")},
       {"a BDF whose CHARS is wrong", edited(small_bdf, "CHARS 2", "CHARS 3"),
        placed(7, 7, "CHARS says 3 glyphs, and the font holds 2\n")},
       {"a BDF without its last newline",
@@ -304,6 +309,10 @@ TEST(Fonts, PackRefusesAMalformedTextNamingThePlace) {
        placed(19, 0, "ENDCHAR expected after the glyph's picture\n")},
       {"a BDF picture outside a bitmap", edited(bdf, "ENDFONT", "0 0 0 0 0 0 0 0\nENDFONT"),
        placed(27, 0, "a picture outside a glyph's BITMAP\n")},
+      {"a BDF text of no BDF", edited(bdf, "STARTFONT", "XSTARTFONT"),
+       placed(2, 1, "\"STARTFONT\" expected\n")},
+      {"a carriage return in a BDF text", edited(bdf, "made by hand", "made by hand\r"),
+       placed(3, 21, "a carriage return; the text holds lines that end in a newline alone\n")},
       {"a BDF case unknown", edited(bdf, "hex lower", "hex mixed"),
        placed(1, 8, "\"upper\" expected\n")},
   };
