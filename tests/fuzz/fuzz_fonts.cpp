@@ -22,9 +22,13 @@ using bitmaptext::output_stream;
 // What one run may write, near the largest buffer the conversions use.
 constexpr std::size_t output_limit = std::size_t{1} << 21;
 
-constexpr std::string_view marks[] = {
-    "",          "\x36\x04", "\x72\xb5\x4a\x86", "STARTFONT ",
-    "PSF1 mode ", "PSF2 version 0 headersize 32 flags ", "BDF hex upper\n"};
+constexpr std::string_view marks[] = {"",
+                                      "\x36\x04",
+                                      "\x72\xb5\x4a\x86",
+                                      "STARTFONT ",
+                                      "PSF1 mode ",
+                                      "PSF2 version 0 headersize 32 flags ",
+                                      "BDF hex upper\n"};
 
 [[noreturn]] void fail(const char* what, std::size_t expected, std::size_t got) {
   std::fprintf(stderr, "%s: expected %zu bytes, got %zu\n", what, expected, got);
@@ -84,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view mark = marks[data[size - 1] % std::size(marks)];
   std::string input(mark);
   input.append(reinterpret_cast<const char*>(data), size - 1);
-  if (bitmaptext::font_of_file(reinterpret_cast<const std::uint8_t*>(input.data()),
-                               input.size()) != font_kind::none) {
+  if (bitmaptext::font_of_file(reinterpret_cast<const std::uint8_t*>(input.data()), input.size()) !=
+      font_kind::none) {
     if (announces_too_much(input)) return 0;
     require_round_trip(input, "a font shown and packed");
     return 0;
