@@ -220,6 +220,7 @@ failure read_header_line(line_reader& in, header_line& header, header_memo* memo
   }
   header.start = std::string_view(line.chars, line.length);
   header.longer = false;
+  header.goes_on_at = 0;
   if (memo != nullptr && memo->kept && !line.rest_pending && header.start == memo->line) {
     header.scan = memo->scan;
     header.repeated = true;
@@ -234,9 +235,22 @@ failure read_header_line(line_reader& in, header_line& header, header_memo* memo
     header.kept.assign(line.chars, line.length);
     header.start = header.kept;
     if (!header.scan.failed()) {
+      std::uint64_t offset = line.length;  // of the piece in the line
       in.skip_rest([&](const char* chars, std::size_t count) {
         header.longer = header.longer || count > 0;
         header.scan.feed(chars, count);
+        // Past the eighth number, only blanks may follow, however many.
+        if (header.goes_on_at == 0 && header.scan.found() == header_words &&
+            header.scan.scanned() < offset + count) {
+          const std::uint64_t from = std::max(header.scan.scanned(), offset);
+          for (std::uint64_t at = from; at < offset + count; ++at) {
+            if (!is_blank(chars[at - offset])) {
+              header.goes_on_at = at + 1;
+              break;
+            }
+          }
+        }
+        offset += count;
       });
       if (in.error()) return failure::read(in.error());
     } else {
@@ -267,7 +281,7 @@ failure strict_header_failure(const header_line& header) {
   for (std::size_t at = scanned; at < line.size(); ++at) {
     if (!is_blank(line[at])) return {failure::kind::header_goes_on, 0, 0, 0, at + 1};
   }
-  if (header.longer) return {failure::kind::header_goes_on, 0, 0, 0, line.size() + 1};
+  if (header.goes_on_at != 0) return {failure::kind::header_goes_on, 0, 0, 0, header.goes_on_at};
   return {};
 }
 

@@ -25,6 +25,9 @@ struct header_line {
   std::string kept;
   // The line went on past `start`.
   bool longer = false;
+  // Where the line goes on, past `start`, after its eighth number with other than blanks:
+  // that character's column, from 1; 0 where it does not.
+  std::uint64_t goes_on_at = 0;
   // The line is the memo's, and was checked as that.
   bool repeated = false;
 
@@ -35,6 +38,7 @@ struct header_line {
     start = {};
     kept.clear();
     longer = false;
+    goes_on_at = 0;
     repeated = false;
   }
   header_line(const header_line&) = delete;

@@ -270,6 +270,41 @@ file_failure show_file(int in_fd, int out_fd, const show_options& options) {
   return shown;
 }
 
+namespace {
+
+// The first line up to `last` that a merge left around conflicting lines, refused as that;
+// none when there is none.
+file_failure first_conflict_marker(line_reader& in, std::uint64_t last) {
+  line_view line;
+  for (std::uint64_t number = 1; number <= last && in.next(8, line); ++number) {
+    if (is_conflict_marker(line.chars, line.length)) {
+      failure marker{failure::kind::conflict_marker};
+      marker.column = 1;
+      return {marker, number, 0, 0};
+    }
+    if (line.rest_pending) in.skip_rest();
+  }
+  return {};
+}
+
+// A text refused leniently is told as the text of a conflicted merge it is, where a line
+// before the refusal is a conflict marker: that says more than the shift it made. (The
+// strict rules refuse a marker where it stands.)
+file_failure conflict_behind(const file_failure& refused, text_source& text,
+                             const row_rules& rules) {
+  using kind = failure::kind;
+  const kind what = refused.failed.what;
+  if (rules.strict || refused.line == 0 || what == kind::cannot_read ||
+      what == kind::cannot_write) {
+    return refused;
+  }
+  const file_failure marker =
+      text.pass([&](line_reader& in) { return first_conflict_marker(in, refused.line); });
+  return marker.failed.what == kind::conflict_marker ? marker : refused;
+}
+
+}  // namespace
+
 file_failure pack_file(int in_fd, int out_fd, const pack_options& options) {
   return pack_file(in_fd, out_fd, options, pack_pictures_from);
 }
@@ -281,30 +316,36 @@ file_failure pack_file(int in_fd, int out_fd, const pack_options& options,
                    options.io.read_call, [&] {
                      if (options.io.sized) options.io.sized({unknown, 0});
                    });
+  // The first pass checks the whole text, and keeps its output if that is small; else the
+  // sums of its blocks, which the second pass's output is held to.
+  output_sums sums;
   {
-    // The first pass checks the whole text, and keeps its output if that is small.
     output_stream check(held_output_limit(static_cast<std::size_t>(
         std::min<std::uint64_t>(text.size_hint(), std::numeric_limits<std::size_t>::max() / 2))));
+    check.sum_into(sums);
     const file_failure refused =
         text.pass([&](line_reader& in) { return pack_text(in, check, options.rows); });
-    if (refused) return refused;
+    if (refused) return conflict_behind(refused, text, options.rows);
     if (!check.overflowed()) {
       if (options.io.sized) options.io.sized({text.size_hint(), check.held_size()});
       const int error = write_all(out_fd, check.held(), check.held_size(), options.io.write_call);
       return error ? file_failure{failure::write(error)} : file_failure{};
     }
+    check.end_sums();
   }
-  // The second pass makes the output again, for real, from a text that was checked.
+  // The second pass makes the output again, for real, and writes a block of it only once it
+  // is the block that the first pass made: a text that changed in between stops it there.
   if (options.io.sized) options.io.sized({text.size_hint(), unknown});
   if (!text.unchanged()) return {failure{failure::kind::input_changed}};
-  output_stream out(out_fd, pack_output_size(options.io.write), options.io.write_call);
-  const file_failure written = text.pass([&](line_reader& in) { return pack_text(in, out, {}); });
+  output_stream out(out_fd, pack_output_size(options.io.write) + output_sums::block,
+                    options.io.write_call);
+  out.check_against(sums);
+  const file_failure written =
+      text.pass([&](line_reader& in) { return pack_text(in, out, options.rows); });
   if (written.failed.what == failure::kind::cannot_read) return written;
-  // Anything else but a failed write, which the flush tells, means the text changed.
-  if (written && written.failed.what != failure::kind::cannot_write) {
-    return {failure{failure::kind::input_changed}};
-  }
-  if (!out.flush()) return {failure::write(out.error())};
+  const bool flushed = !written && out.flush();
+  if (out.differs() || (written && !out.failed())) return {failure{failure::kind::input_changed}};
+  if (!flushed) return {failure::write(out.error())};
   return {};
 }
 

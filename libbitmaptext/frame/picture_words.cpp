@@ -55,7 +55,8 @@ outcome picture_file_outcome(const file_failure& failed) {
     default:
       done.said.push_back(
           {diagnostic::subject::input, {}, failed.line, failed.failed.column, why_refused(failed)});
-      done.status = exit_status::refused;
+      done.status = failed.failed.what == kind::conflict_marker ? exit_status::conflict_markers
+                                                                : exit_status::refused;
       return done;
   }
 }

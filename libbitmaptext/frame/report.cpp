@@ -121,21 +121,29 @@ std::string describe(const failure& failed) {
 
 namespace {
 
+// A place in a file, FILE:LINE:COLUMN, as compilers say it, so that editors jump there;
+// standard input is <stdin>.
+std::string place(const char* input_file, const diagnostic& d) {
+  std::string at = d.about == diagnostic::subject::named ? d.name
+                   : input_file != nullptr              ? input_file
+                                                        : "<stdin>";
+  at.append(":").append(std::to_string(d.line));
+  if (d.column != 0) at.append(":").append(std::to_string(d.column));
+  return at;
+}
+
 void say_line(const char* input_file, const diagnostic& d) {
-  const char* about = d.about == diagnostic::subject::named ? d.name.c_str()
-                      : input_file != nullptr               ? input_file
-                                                            : "standard input";
-  std::string words;
-  if (d.line != 0) {
-    words.append("line ").append(std::to_string(d.line));
-    if (d.column != 0) words.append(", column ").append(std::to_string(d.column));
-    words.append(": ");
+  if (d.line != 0 && d.about != diagnostic::subject::none) {
+    write_line({place(input_file, d).c_str(), ": ", d.words.c_str()});
+    return;
   }
-  words.append(d.words);
+  const char* about = d.about == diagnostic::subject::named ? d.name.c_str()
+                      : input_file != nullptr                ? input_file
+                                                             : "standard input";
   if (d.about == diagnostic::subject::none) {
-    report(words.c_str());
+    report(d.words.c_str());
   } else {
-    write_line({current_name, ": ", about, ": ", words.c_str()});
+    write_line({current_name, ": ", about, ": ", d.words.c_str()});
   }
 }
 

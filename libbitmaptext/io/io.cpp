@@ -98,8 +98,14 @@ output_stream::output_stream(std::size_t limit)
 }
 
 char* output_stream::make_room(std::size_t n) {
-  if (room() < n && !in_memory_) {
+  if (room() < n && checking_ != nullptr) {
+    pass_blocks(false);
+  } else if (room() < n && !in_memory_) {
     flush();
+  } else if (room() < n && recording_ != nullptr && (overflowed_ || !hold_more(n))) {
+    // Held output is summed from where it goes past its limit.
+    overflowed_ = true;
+    pass_blocks(false);
   } else if (room() < n && !hold_more(n)) {
     // Held output that would pass its limit is dropped, and so is all that follows.
     overflowed_ = true;
@@ -120,8 +126,11 @@ bool output_stream::hold_more(std::size_t n) {
 
 void output_stream::write(const void* data, std::size_t n) {
   const char* p = static_cast<const char*>(data);
+  // Blocks summed or checked may leave part of one in the buffer.
+  const std::size_t most =
+      recording_ != nullptr || checking_ != nullptr ? capacity_ - output_sums::block : capacity_;
   while (n > 0) {
-    const std::size_t part = n < capacity_ ? n : capacity_;
+    const std::size_t part = n < most ? n : most;
     std::memcpy(reserve(part), p, part);
     commit(part);
     p += part;
@@ -129,7 +138,39 @@ void output_stream::write(const void* data, std::size_t n) {
   }
 }
 
+void output_stream::pass_blocks(bool last) {
+  constexpr std::size_t block = output_sums::block;
+  std::size_t done = 0;
+  for (; !failed() && (last ? done < used_ : used_ - done >= block); done += block) {
+    const std::size_t n = std::min(block, used_ - done);
+    if (recording_ != nullptr) {
+      recording_->add(data_ + done, n);
+    } else if (!checking_->matches(blocks_done_, data_ + done, n, last && done + n == used_)) {
+      differs_ = true;
+      error_ = EIO;  // stops the conversion; differs() tells why
+    } else {
+      error_ = write_all(fd_, data_ + done, n, write_call_);
+    }
+    ++blocks_done_;
+  }
+  if (last && !failed() && checking_ != nullptr && blocks_done_ != checking_->blocks()) {
+    differs_ = true;  // the output ends before the one summed
+    error_ = EIO;
+  }
+  if (failed() || done > used_) done = used_;
+  std::memmove(data_, data_ + done, used_ - done);
+  used_ -= done;
+}
+
+void output_stream::end_sums() {
+  if (recording_ != nullptr && overflowed_) pass_blocks(true);
+}
+
 bool output_stream::flush() {
+  if (checking_ != nullptr) {
+    pass_blocks(true);
+    return !failed();
+  }
   if (in_memory_) return true;  // held until the caller takes it
   if (!failed() && used_ > 0) error_ = write_all(fd_, data_, used_, write_call_);
   used_ = 0;

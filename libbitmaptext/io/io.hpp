@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "io/growing_memory.hpp"
+#include "io/output_sums.hpp"
 
 namespace bitmaptext {
 
@@ -76,8 +77,18 @@ class output_stream {
   void commit(std::size_t n) { used_ += n; }
   void write(const void* data, std::size_t n);
   void put(char c) { *reserve(1) = c, commit(1); }
-  // Hands everything buffered to the system; false once any write has failed.
+  // Hands everything buffered to the system; false once any write has failed. Output
+  // checked against sums is written to its end here, once its last block is found the same.
   bool flush();
+
+  // Output held in memory: from where it goes past its limit, its blocks are summed into
+  // `sums` as they are dropped; end_sums() sums the last. A stream that writes: a block is
+  // written only once its sum is the one in `sums`, and differs() tells a block that is not,
+  // or output longer or shorter than the sums'; nothing more is written then.
+  void sum_into(output_sums& sums) { recording_ = &sums; }
+  void end_sums();
+  void check_against(const output_sums& sums) { checking_ = &sums; }
+  bool differs() const { return differs_; }
 
   std::size_t capacity() const { return capacity_; }
   bool failed() const { return error_ != 0; }
@@ -105,6 +116,14 @@ class output_stream {
   bool hold_more(std::size_t n);
   // reserve() where the room is short, or a write has failed.
   char* make_room(std::size_t n);
+  // The whole blocks buffered (all that is buffered when `last`) summed or checked, and
+  // written where they are checked; what is left of a block moves to the buffer's start.
+  void pass_blocks(bool last);
+
+  output_sums* recording_ = nullptr;
+  const output_sums* checking_ = nullptr;
+  std::size_t blocks_done_ = 0;
+  bool differs_ = false;
 
   std::unique_ptr<char[]> buffer_;  // written out
   growing_memory held_memory_;      // held in memory

@@ -48,7 +48,7 @@ TEST(FileConverter, ExitStatusTellsTheKindOfTrouble) {
   };
   const trouble cases[] = {
       {"show", file.substr(0, 70), nullptr, 1, "not a picture from byte 64"},
-      {"pack", "8 1 1 0 0 0 0 0\n", nullptr, 1, "line 2: text ends after 0 of 1 row lines"},
+      {"pack", "8 1 1 0 0 0 0 0\n", nullptr, 1, "<stdin>:2: text ends after 0 of 1 row lines"},
       {"show", file, "/dev/full", 2, "cannot write standard output: No space left on device"},
       {"pack", "", nullptr, 0, ""},
       {"show --rest=hex", file.substr(0, 70), nullptr, 0, ""},
@@ -92,7 +92,7 @@ TEST(FileConverter, EndlessTextRunsOutOfMemoryInOneLine) {
   options.input_path = "/dev/zero";
   const e2e::run_result zeros = e2e::run(bitmaptext() + " pack", "", options);
   EXPECT_EQ(zeros.status, 1);
-  EXPECT_EQ(zeros.err, "bitmaptext: standard input: line 1: header line holds 0 of 8 numbers\n");
+  EXPECT_EQ(zeros.err, "<stdin>:1: header line holds 0 of 8 numbers\n");
   EXPECT_EQ(zeros.out, "");
 }
 
@@ -113,7 +113,7 @@ TEST(FileConverter, TypoIsRefusedWithinTheMemoryOfItsText) {
         e2e::run(bitmaptext() + " pack", "0 4096 65535 0 0 0 0 0\n#", options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
-              "bitmaptext: standard input: line 3: text ends after 1 of 4096 row lines of the "
+              "<stdin>:3: text ends after 1 of 4096 row lines of the "
               "picture on line 1\n");
     EXPECT_EQ(run.out, "");
   }

@@ -133,11 +133,11 @@ conflicted_merge() {
 conflicted_merge
 # A strict pack names the marker's line and writes nothing; resolved, the text packs, and
 # the commit stores packed bytes.
-if bitmaptext pack --strict font.bin > "$scratch/packed" 2> "$scratch/pack.err"; then
-  fail "pack --strict packs a text with conflict markers"
-fi
+status=0
+bitmaptext pack --strict font.bin > "$scratch/packed" 2> "$scratch/pack.err" || status=$?
+[ "$status" = 3 ] || fail "pack --strict of a text with conflict markers ends with $status, not 3"
 [ "$(cat "$scratch/pack.err")" = \
-  "bitmaptext: font.bin: line $marker_line, column 1: a merge conflict marker is left in the text" ] ||
+  "font.bin:$marker_line:1: a merge conflict marker is left in the text" ] ||
   fail "pack --strict does not name the marker's line: $(cat "$scratch/pack.err")"
 [ ! -s "$scratch/packed" ] || fail "pack --strict writes a text with conflict markers"
 sed '/^<<<<<<< /,/^=======$/d; /^>>>>>>> /d' font.bin > resolved.txt

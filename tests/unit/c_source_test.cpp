@@ -556,7 +556,7 @@ TEST(CSource, RefusesSourcesNamingTheLine) {
     const converted c = run_converter(args, r.text);
     EXPECT_EQ(c.status, 1);
     EXPECT_EQ(c.out, "");
-    EXPECT_EQ(c.err, "bitmaptext: standard input: line " + r.says + "\n");
+    EXPECT_EQ(c.err, "<stdin>:" + r.says + "\n");
   }
 }
 

@@ -15,8 +15,8 @@ using reference::run_file_converter;
 
 // What bitmaptext says of a place in the text or file it read on standard input.
 std::string placed(std::uint64_t line, std::uint64_t column, const std::string& words) {
-  std::string at = "bitmaptext: standard input: line " + std::to_string(line);
-  if (column != 0) at += ", column " + std::to_string(column);
+  std::string at = "<stdin>:" + std::to_string(line);
+  if (column != 0) at += ":" + std::to_string(column);
   return at + ": " + words;
 }
 
@@ -340,7 +340,7 @@ TEST(Fonts, StrictPackHoldsAFontsRowsToTheirPixels) {
   EXPECT_EQ(lost.err, placed(4, 1, "\"u\" is neither \"#\" nor \".\"\n"));
   const auto marker =
       run_file_converter({"pack"}, edited(bdf, "ENCODING 32\n", "<<<<<<< ours\nENCODING 32\n"));
-  EXPECT_NE(marker.status, 0);
+  EXPECT_EQ(marker.status, 3);
   EXPECT_EQ(marker.err, placed(22, 1, "a merge conflict marker is left in the text\n"));
 }
 

@@ -177,38 +177,38 @@ TEST(PictureFiles, PackRefusesALineTooManyOrTooFewAndWritesNothing) {
   };
   const refusal cases[] = {
       {"a row line deleted in glyph 3", with_line(font, 60, ""),
-       "line 69: header line holds 0 of 8 numbers (after the 16 row lines of the picture on "
+       "69: header line holds 0 of 8 numbers (after the 16 row lines of the picture on "
        "line 52)"},
       {"a row line added in glyph 3", with_line(font, 60, "########\n#.......\n"),
-       "line 69: header line holds 0 of 8 numbers (after the 16 row lines of the picture on "
+       "69: header line holds 0 of 8 numbers (after the 16 row lines of the picture on "
        "line 52)"},
       {"a broken header in glyph 3", with_line(font, 52, "8 16 one 0 0 0 0 0\n"),
-       "line 52: header line holds 2 of 8 numbers (after the 16 row lines of the picture on "
+       "52: header line holds 2 of 8 numbers (after the 16 row lines of the picture on "
        "line 35)"},
       {"a negative row count in glyph 3", with_line(font, 52, "8 -16 1 0 0 0 0 0\n"),
-       "line 52: row count -16 is negative (after the 16 row lines of the picture on line 35)"},
+       "52: row count -16 is negative (after the 16 row lines of the picture on line 35)"},
       {"the first header broken", with_line(font, 1, "\n"),
-       "line 1: header line holds 0 of 8 numbers"},
+       "1: header line holds 0 of 8 numbers"},
       {"the text ends inside the last glyph", font.substr(0, font.size() - 18),
-       "line 135: text ends after 14 of 16 row lines of the picture on line 120"},
+       "135: text ends after 14 of 16 row lines of the picture on line 120"},
       {"a blank line at the end", font + "\n",
-       "line 137: header line holds 0 of 8 numbers (after the 16 row lines of the picture on "
+       "137: header line holds 0 of 8 numbers (after the 16 row lines of the picture on "
        "line 120)"},
       // Numbers the encoder would store modulo 65536, which would show as other numbers.
       {"a clear width too wide for its word", with_line(font, 52, "70000 16 1 0 0 0 0 0\n"),
-       "line 52: header number 1 is 70000, outside 0 to 65535 (after the 16 row lines of the "
+       "52: header number 1 is 70000, outside 0 to 65535 (after the 16 row lines of the "
        "picture on line 35)"},
       {"a row count too large for its word",
        "8 65536 1 0 0 0 0 0\n" + std::string(65536, '\n') + font,
-       "line 1: header number 2 is 65536, outside 0 to 65535"},
+       "1: header number 2 is 65536, outside 0 to 65535"},
       {"a negative word", "8 0 1 0 0 0 -1 0\n",
-       "line 1: header number 7 is -1, outside 0 to 65535"},
+       "1: header number 7 is -1, outside 0 to 65535"},
   };
   for (const refusal& c : cases) {
     SCOPED_TRACE(c.name);
     const converted packed = run_converter({"pack"}, c.text);
     EXPECT_EQ(packed.status, 1);
-    EXPECT_EQ(packed.err, std::string("bitmaptext: standard input: ") + c.why + "\n");
+    EXPECT_EQ(packed.err, std::string("<stdin>:") + c.why + "\n");
     EXPECT_EQ(packed.out, "");
   }
 }
@@ -222,32 +222,32 @@ TEST(PictureFiles, StrictPackRefusesWhatLeniencyWouldChangeNamingTheColumn) {
   };
   const refusal cases[] = {
       {"another character", glyph + "8 2 1 0 0 0 0 0\n#.X.....\n........\n",
-       "line 5, column 3: \"X\" is neither \"#\" nor \".\""},
+       "5:3: \"X\" is neither \"#\" nor \".\""},
       {"a space", "8 2 1 0 0 0 0 0\n#. .....\n........\n",
-       "line 2, column 3: a space is neither \"#\" nor \".\""},
+       "2:3: a space is neither \"#\" nor \".\""},
       {"a character of three bytes", "8 2 1 0 0 0 0 0\n#.\u2588.....\n........\n",
-       "line 2, column 3: \"\u2588\" is neither \"#\" nor \".\""},
+       "2:3: \"\u2588\" is neither \"#\" nor \".\""},
       {"a byte that starts no character", "8 1 1 0 0 0 0 0\n#.\xE9\n",
-       "line 2, column 3: byte 0xE9 is neither \"#\" nor \".\""},
+       "2:3: byte 0xE9 is neither \"#\" nor \".\""},
       {"a line ended by a carriage return", "8 1 1 0 0 0 0 0\n#.......\r\n",
-       "line 2, column 9: a carriage return is neither \"#\" nor \".\""},
+       "2:9: a carriage return is neither \"#\" nor \".\""},
       {"a ninth pixel", glyph + "8 2 1 0 0 0 0 0\n#.......\n#........\n",
-       "line 6, column 9: the row is longer than its 8 pixels"},
+       "6:9: the row is longer than its 8 pixels"},
       {"a ninth pixel in a wide row", "16 1 2 0 0 0 0 0\n" + std::string(17, '#') + "\n",
-       "line 2, column 17: the row is longer than its 16 pixels"},
+       "2:17: the row is longer than its 16 pixels"},
       {"a ninth header number", "8 2 1 0 0 0 0 0 0\n#.......\n.#......\n",
-       "line 1, column 17: the header line goes on after its 8 numbers"},
+       "1:17: the header line goes on after its 8 numbers"},
       {"a word after the header", glyph + "8 2 1 0 0 0 0 0   x\n#.......\n.#......\n",
-       "line 4, column 19: the header line goes on after its 8 numbers"},
+       "4:19: the header line goes on after its 8 numbers"},
       {"seven header numbers", "8 2 1 0 0 0 0\n#.......\n.#......\n",
-       "line 1, column 14: header line holds 7 of 8 numbers"},
+       "1:14: header line holds 7 of 8 numbers"},
       {"a conflict marker among the rows",
        "8 2 1 0 0 0 0 0\n<<<<<<< ours\n#.......\n=======\n.#......\n>>>>>>> theirs\n",
-       "line 2, column 1: a merge conflict marker is left in the text"},
+       "2:1: a merge conflict marker is left in the text"},
       {"a conflict marker as wide as a row", "16 1 2 0 0 0 0 0\n<<<<<<< abcdefgh\n",
-       "line 2, column 1: a merge conflict marker is left in the text"},
+       "2:1: a merge conflict marker is left in the text"},
       {"a conflict marker for a header", glyph + "=======\n" + glyph,
-       "line 4, column 1: a merge conflict marker is left in the text"},
+       "4:1: a merge conflict marker is left in the text"},
       {"a short row, which the clear width pads", "8 2 1 0 0 0 0 0\n#\n\n", ""},
       {"blanks after the header", "8 1 1 0 0 0 0 0 \t\n#.......\n", ""},
   };
@@ -261,8 +261,10 @@ TEST(PictureFiles, StrictPackRefusesWhatLeniencyWouldChangeNamingTheColumn) {
       EXPECT_TRUE(strict.out == lenient.out);
       continue;
     }
-    EXPECT_EQ(strict.status, 1);
-    EXPECT_EQ(strict.err, std::string("bitmaptext: standard input: ") + c.why + "\n");
+    // A text that a merge left with its markers has a status of its own, which editors act on.
+    const bool markers = std::string_view(c.name).find("conflict") != std::string_view::npos;
+    EXPECT_EQ(strict.status, markers ? 3 : 1);
+    EXPECT_EQ(strict.err, std::string("<stdin>:") + c.why + "\n");
     EXPECT_EQ(strict.out, "");
     // Alone, pack reads as the encoder does: only a line too many or too few refuses.
     if (std::string_view(c.name).find("conflict") == std::string_view::npos &&
@@ -275,12 +277,12 @@ TEST(PictureFiles, StrictPackRefusesWhatLeniencyWouldChangeNamingTheColumn) {
   const std::string font = font_text(8);
   const converted lost = run_converter({"pack", "--strict"}, with_line(font, 60, ""));
   EXPECT_EQ(lost.err,
-            "bitmaptext: standard input: line 69, column 1: header line holds 0 of 8 numbers "
+            "<stdin>:69:1: header line holds 0 of 8 numbers "
             "(after the 16 row lines of the picture on line 52)\n");
   const converted cut = run_converter(
       {"pack", "--strict"}, "8 2 1 0 0 0 0 0\n#.X.....\n........\n8 2 1 0 0 0 0 0\n........\n");
   EXPECT_EQ(cut.err,
-            "bitmaptext: standard input: line 6: text ends after 1 of 2 row lines of the "
+            "<stdin>:6: text ends after 1 of 2 row lines of the "
             "picture on line 4\n");
   EXPECT_EQ(cut.out, "");
 }
