@@ -522,6 +522,11 @@ buffer's."
   (let ((message (replace-regexp-in-string
                   "\\`bitmaptext: standard input: "
                   (format "bitmaptext: %s: " (abbreviate-file-name file)) message t t)))
+    (when (string-match "\\`<stdin>:\\([0-9]+\\)" message)
+      (setq message (replace-match
+                     (format "%s:%d" (abbreviate-file-name file)
+                             (+ (string-to-number (match-string 1 message)) first-line -1))
+                     t t message)))
     (replace-regexp-in-string
      "\\<line \\([0-9]+\\)"
      (lambda (match)
@@ -532,7 +537,7 @@ buffer's."
   "Where the text from FROM has the line and column that MESSAGE names.
 The column counts bytes of UTF-8 from 1, as the converter does.  Nil when
 MESSAGE names no line."
-  (when (string-match ": line \\([0-9]+\\)\\(?:, column \\([0-9]+\\)\\)?: " message)
+  (when (string-match "\\`<stdin>:\\([0-9]+\\)\\(?::\\([0-9]+\\)\\)?: " message)
     (let ((line (string-to-number (match-string 1 message)))
           (column (and (match-beginning 2) (string-to-number (match-string 2 message)))))
       (save-excursion
@@ -613,7 +618,7 @@ FIRST-LINE, and point moves there."
              (coding-system-for-read 'no-conversion)
              (outcome (bitmaptext--run '("pack" "--strict") out from to)))
         (unless (eq (car outcome) 0)
-          (let ((where (and (eq (car outcome) 1) bitmaptext--move-point
+          (let ((where (and (memq (car outcome) '(1 3)) bitmaptext--move-point
                             (bitmaptext--refused-position (cadr outcome) from))))
             (when (and where (/= where (point)))
               (push-mark nil t)

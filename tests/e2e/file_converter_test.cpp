@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "run_program.hpp"
 
@@ -66,6 +67,32 @@ TEST(FileConverter, ExitStatusTellsTheKindOfTrouble) {
     EXPECT_EQ(run.err.empty(), c.status == 0);
     if (!run.err.empty()) {
       EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    }
+  }
+}
+
+// With standard output closed, a named file takes descriptor 1 when it is opened; that is
+// no output of its own, and the verb says it cannot write, as it does with the input on
+// standard input.
+TEST(FileConverter, ClosedOutputIsNotTakenForTheNamedInput) {
+  const std::string file = font(3);
+  const std::string text = e2e::run(bitmaptext() + " show", file).out;
+  const std::string source = e2e::run(bitmaptext() + " carray", file).out;
+  const e2e::temp_file font_file(file), text_file(text), source_file(source);
+  const std::pair<const char*, const e2e::temp_file*> cases[] = {{"show", &font_file},
+                                                                 {"pack", &text_file},
+                                                                 {"pack --strict", &text_file},
+                                                                 {"carray", &font_file},
+                                                                 {"uncarray", &source_file}};
+  for (const auto& [verb, input] : cases) {
+    SCOPED_TRACE(verb);
+    for (const bool named : {true, false}) {
+      e2e::run_options options;
+      options.close_output = true;
+      const std::string command = bitmaptext() + " " + verb + (named ? " " + input->path() : "");
+      const e2e::run_result run = e2e::run(command, input->contents(), options);
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.err, "bitmaptext: cannot write standard output: Bad file descriptor\n");
     }
   }
 }

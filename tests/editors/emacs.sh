@@ -153,7 +153,7 @@ for edit in 52 53; do
   [ ! -e font.bin~ ] || fail "line $edit: a backup is left beside the file"
   cmp -s kept.txt edited.txt || fail "line $edit: the buffer does not keep the text"
   [ "$(report modified)" = t ] || fail "line $edit: the buffer is not modified"
-  expected="bitmaptext: $scratch/font.bin: ${why#bitmaptext: edited.txt: }; not written"
+  expected="$scratch/font.bin:${why#edited.txt:}; not written"
   [ "$(report error)" = "$expected" ] ||
     fail "line $edit: the error is not the converter's, naming the line: $(report error)"
 done
@@ -267,7 +267,7 @@ emacs_edit plain.txt '(auto-save-visited-mode 1)' '(insert "x")' \
 [ "$(head -c 1 plain.txt)" = x ] || fail "auto-save-visited-mode: the text file is not saved"
 cmp -s bad.bin "$fixtures/font.bin" || fail "auto-save-visited-mode: a text that does not pack is written"
 cmp -s good.bin "$fixtures/font.bin" && fail "auto-save-visited-mode: the font that packs is not saved"
-grep -q 'bad.bin: line 2, column 1: "X" is neither' emacs.out ||
+grep -q 'bad.bin:2:1: "X" is neither' emacs.out ||
   fail "auto-save-visited-mode: no message says why: $(cat emacs.out)"
 rm -f good.bin bad.bin plain.txt
 
@@ -287,8 +287,8 @@ while IFS='|' read -r line edit column; do
       continue
     fi
     why=$(bitmaptext pack --strict typed 2>&1 > /dev/null || true)
-    [ "$(report error)" = "bitmaptext: $scratch/font.bin: ${why#bitmaptext: typed: }; not written" ] &&
-      [[ "$why" == *"line $line, column "* ]] || fail "strict, line $line: $(report error)"
+    [ "$(report error)" = "$scratch/font.bin:${why#typed:}; not written" ] &&
+      [[ "$why" == "typed:$line:"* ]] || fail "strict, line $line: $(report error)"
     cmp -s font.bin "$fixtures/font.bin" || fail "strict, line $line: the file changed"
     [ "$(report modified)" = t ] || fail "strict, line $line: the buffer is not modified"
     [ "$(report point)" = "($line $column)" ] || fail "strict, line $line: point is at $(report point)"
@@ -455,7 +455,7 @@ emacs_edit conflict.bin '(report "kind" bitmaptext--kind)' '(bytes-to "opened")'
 [ "$(report kind)" = text ] && cmp -s opened <(awk 'NR == 54 { print "<<<<<<< ours" }
   NR == 56 { print "======="; print "#######."; print ">>>>>>> theirs" } { print }' font.txt) ||
   fail "a conflict is not visited as its text: $(report kind)"
-[[ "$(report error)" == *"line 54, column 1: a merge conflict marker is left in the text; not written" ]] &&
+[[ "$(report error)" == *":54:1: a merge conflict marker is left in the text; not written" ]] &&
   [ "$(report line)" = 54 ] || fail "a save with markers: $(report error), line $(report line)"
 [ "$(report saved)" = none ] && cmp -s conflict.bin "$fixtures/font.bin" ||
   fail "a resolved conflict does not pack: $(report saved)"

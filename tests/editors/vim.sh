@@ -140,7 +140,7 @@ cases() {
     cmp -s font.bin "$fixtures/font.bin" || fail "$edit: the file changed"
     cmp -s kept.txt edited.txt || fail "$edit: the buffer does not keep the text"
     [ "$(report modified)" = 1 ] || fail "$edit: the buffer is not modified"
-    [[ "$(report error)" == "bitmaptext: font.bin: ${why#bitmaptext: edited.txt: }; not written" ]] ||
+    [[ "$(report error)" == "font.bin:${why#edited.txt:}; not written" ]] ||
       fail "$edit: the message is not the converter's, naming the line: $(report error)"
   done
 
@@ -411,7 +411,7 @@ strict_saves() {
     cmp -s p.bin orig.bin || fail "$edit: written"
     [ "$(report modified),$(report cursor)" = "1,$line,$column" ] ||
       fail "$edit: modified and cursor $(report modified),$(report cursor)"
-    [[ "$(report error)" == "bitmaptext: p.bin: line $line, column $column: "*"; not written" ]] ||
+    [[ "$(report error)" == "p.bin:$line:$column: "*"; not written" ]] ||
       fail "$edit: the message: $(report error)"
     bitmaptext pack --strict typed > /dev/null 2>&1 && fail "$edit: the buffer is not as typed"
   done <<'END'
@@ -444,7 +444,7 @@ END
       'call Report("modified", &modified)' 'call Report("error", v:errmsg)'
     cmp -s p.$ext orig.$ext || fail "p.$ext: a text that cannot be written was written"
     [ "$(report modified)" = 1 ] || fail "p.$ext: refused, and not modified"
-    [[ "$(report error)" == *"$([ $ext = bin ] && echo "line 5, column 3" || echo E513)"* ]] ||
+    [[ "$(report error)" == *"$([ $ext = bin ] && echo ":5:3: " || echo E513)"* ]] ||
       fail "p.$ext: the refusal says $(report error)"
   done
 }
@@ -486,7 +486,7 @@ merge_conflicts() {
       "silent $((line + 2)),$((line + 4))delete | silent ${line}delete" 'write'
     [ "$(report kind)" = text,bitmaptext ] || fail "conflict at $line: opened as $(report kind)"
     [[ "$(report warning)" == *"conflict"* ]] || fail "conflict at $line: $(report warning)"
-    [ "$(report error)" = "bitmaptext: conflict.bin: line $line, column 1: $marker" ] ||
+    [ "$(report error)" = "conflict.bin:$line:1: $marker" ] ||
       fail "conflict at $line: $(report error)"
     cmp -s conflict.bin "$fixtures/font.bin" || fail "conflict at $line: not packed once resolved"
   done <<'END'

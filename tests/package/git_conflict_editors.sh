@@ -163,7 +163,7 @@ for editor in vim emacs; do
       where=font.bin
       [ "$editor" = emacs ] && where=\~/repo/font.bin
       [ "$(report kind)" = text ] || fail "$file: opened as $(report kind), not as its text"
-      [ "$(report error)" = "bitmaptext: $where: line $conflict, column 1: a merge conflict marker is left in the text; not written" ] ||
+      [ "$(report error)" = "$where:$conflict:1: a merge conflict marker is left in the text; not written" ] ||
         fail "$file: a save with markers: $(report error)"
       [ "$(report line),$(report modified)" = "$conflict,yes" ] ||
         fail "$file: after the refused save, the cursor's line and modified: $(report line),$(report modified)"

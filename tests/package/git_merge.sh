@@ -140,6 +140,13 @@ bitmaptext pack --strict font.bin > "$scratch/packed" 2> "$scratch/pack.err" || 
   "font.bin:$marker_line:1: a merge conflict marker is left in the text" ] ||
   fail "pack --strict does not name the marker's line: $(cat "$scratch/pack.err")"
 [ ! -s "$scratch/packed" ] || fail "pack --strict writes a text with conflict markers"
+# The lenient pack says the same: the markers, not the lines they shifted.
+status=0
+bitmaptext pack < font.bin > "$scratch/packed" 2> "$scratch/pack.err" || status=$?
+[ "$status,$(cat "$scratch/pack.err")" = \
+  "3,<stdin>:$marker_line:1: a merge conflict marker is left in the text" ] ||
+  fail "pack of a text with conflict markers: status $status, $(cat "$scratch/pack.err")"
+[ ! -s "$scratch/packed" ] || fail "pack writes a text with conflict markers"
 sed '/^<<<<<<< /,/^=======$/d; /^>>>>>>> /d' font.bin > resolved.txt
 bitmaptext pack --strict resolved.txt > font.bin || fail "the resolved text does not pack"
 rm resolved.txt

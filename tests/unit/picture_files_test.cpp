@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -187,8 +189,7 @@ TEST(PictureFiles, PackRefusesALineTooManyOrTooFewAndWritesNothing) {
        "line 35)"},
       {"a negative row count in glyph 3", with_line(font, 52, "8 -16 1 0 0 0 0 0\n"),
        "52: row count -16 is negative (after the 16 row lines of the picture on line 35)"},
-      {"the first header broken", with_line(font, 1, "\n"),
-       "1: header line holds 0 of 8 numbers"},
+      {"the first header broken", with_line(font, 1, "\n"), "1: header line holds 0 of 8 numbers"},
       {"the text ends inside the last glyph", font.substr(0, font.size() - 18),
        "135: text ends after 14 of 16 row lines of the picture on line 120"},
       {"a blank line at the end", font + "\n",
@@ -201,8 +202,7 @@ TEST(PictureFiles, PackRefusesALineTooManyOrTooFewAndWritesNothing) {
       {"a row count too large for its word",
        "8 65536 1 0 0 0 0 0\n" + std::string(65536, '\n') + font,
        "1: header number 2 is 65536, outside 0 to 65535"},
-      {"a negative word", "8 0 1 0 0 0 -1 0\n",
-       "1: header number 7 is -1, outside 0 to 65535"},
+      {"a negative word", "8 0 1 0 0 0 -1 0\n", "1: header number 7 is -1, outside 0 to 65535"},
   };
   for (const refusal& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,10 +266,14 @@ TEST(PictureFiles, StrictPackRefusesWhatLeniencyWouldChangeNamingTheColumn) {
     EXPECT_EQ(strict.status, markers ? 3 : 1);
     EXPECT_EQ(strict.err, std::string("<stdin>:") + c.why + "\n");
     EXPECT_EQ(strict.out, "");
-    // Alone, pack reads as the encoder does: only a line too many or too few refuses.
-    if (std::string_view(c.name).find("conflict") == std::string_view::npos &&
-        std::string_view(c.name) != "seven header numbers") {
+    // Alone, pack reads as the encoder does: only a line too many or too few refuses; where
+    // a conflict marker stands before that line, the refusal is the marker's.
+    if (!markers && std::string_view(c.name) != "seven header numbers") {
       EXPECT_EQ(lenient.status, 0) << lenient.err;
+    }
+    if (markers && std::string_view(c.name) != "a conflict marker as wide as a row") {
+      EXPECT_EQ(lenient.status, 3);
+      EXPECT_EQ(lenient.err, strict.err);
     }
   }
   // A line lost or added is told as the text's shape, which says more than what the strict
@@ -383,6 +387,154 @@ TEST(PictureFiles, TextThatChangesBetweenItsReadsIsNotPacked) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "bitmaptext: standard input: input changed while it was packed\n");
   EXPECT_EQ(run.out, "");
+}
+
+// A text whose output is too large to hold is read twice, from its file, and may change in
+// between with its size and time kept: the second pass is held to the sums of the first
+// pass's output, a block of 64 KiB at a time, so that what is written is always the
+// beginning of the pack of the text that was checked. Stand-ins for read(2) change what the
+// second pass reads.
+namespace second_pass {
+int passes = 0;
+enum class change { flip, cut, append } what = change::flip;
+std::size_t at = 0;  // flip: the byte changed; cut: where the text ends
+char to = '#';
+std::string appended;
+
+ssize_t read(int fd, void* data, std::size_t n) {
+  const off_t offset = ::lseek(fd, 0, SEEK_CUR);
+  if (offset == 0) ++passes;
+  const auto from = static_cast<std::size_t>(offset);
+  if (passes == 2 && what == change::cut) {
+    if (from >= at) return 0;
+    n = std::min(n, at - from);
+  }
+  const ssize_t got = ::read(fd, data, n);
+  if (passes != 2 || got < 0) return got;
+  auto* bytes = static_cast<char*>(data);
+  if (what == change::flip && at >= from && at < from + static_cast<std::size_t>(got)) {
+    bytes[at - from] = to;
+  }
+  if (what == change::append && got == 0 && !appended.empty()) {
+    const std::size_t size = std::min(n, appended.size());
+    std::copy_n(appended.data(), size, bytes);
+    appended.erase(0, size);
+    return static_cast<ssize_t>(size);
+  }
+  return got;
+}
+}  // namespace second_pass
+
+TEST(PictureFiles, TextThatChangesWhileItIsPackedAgainWritesOnlyWhatWasChecked) {
+  // 1000 rows of 8192 bytes from lines of 8 pixels, the rest of each row clear: 8 MB.
+  const std::string header = "65535 1000 8192 0 0 0 0 0\n";
+  std::string text = header;
+  for (int row = 0; row < 1000; ++row) text += "........\n";
+  const converted whole = run_converter({"pack"}, text);
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  ASSERT_EQ(whole.out.size(), 16 + 1000 * 8192U);
+  constexpr std::size_t block = 65536;
+  const auto row_line = [&](std::size_t row) { return header.size() + 9 * row; };
+  const auto before_row = [&](std::size_t row) { return (16 + row * 8192) / block * block; };
+  struct changed {
+    const char* name;
+    std::vector<const char*> args;
+    second_pass::change what;
+    std::size_t at;
+    char to;
+    std::string appended;
+    // The bytes of the checked pack written, where the block that differs is known; npos:
+    // some whole blocks of it, short of its end.
+    std::size_t written;
+  };
+  const changed cases[] = {
+      {"a pixel set in row 900",
+       {"pack"},
+       second_pass::change::flip,
+       row_line(900),
+       '#',
+       "",
+       before_row(900)},
+      {"a pixel set in row 0", {"pack"}, second_pass::change::flip, row_line(0), '#', "", 0},
+      {"an x typed in row 900, strictly",
+       {"pack", "--strict"},
+       second_pass::change::flip,
+       row_line(900),
+       'x',
+       "",
+       std::string::npos},
+      {"the text cut in row 500",
+       {"pack"},
+       second_pass::change::cut,
+       row_line(500) + 3,
+       0,
+       "",
+       std::string::npos},
+      {"half a picture appended",
+       {"pack"},
+       second_pass::change::append,
+       0,
+       0,
+       "8 4 1 0 0 0 0 0\n#\n",
+       std::string::npos},
+      {"a whole picture appended",
+       {"pack"},
+       second_pass::change::append,
+       0,
+       0,
+       "8 1 1 0 0 0 0 0\n#\n",
+       std::string::npos},
+  };
+  for (const changed& c : cases) {
+    SCOPED_TRACE(c.name);
+    second_pass::passes = 0;
+    second_pass::what = c.what;
+    second_pass::at = c.at;
+    second_pass::to = c.to;
+    second_pass::appended = c.appended;
+    bitmaptext::frame_options options;
+    options.conversion.read_call = second_pass::read;
+    const converted run = run_converter(c.args, text, options);
+    EXPECT_EQ(second_pass::passes, 2);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "bitmaptext: standard input: input changed while it was packed\n");
+    ASSERT_LT(run.out.size(), whole.out.size());
+    EXPECT_EQ(run.out.size() % block, 0U);
+    EXPECT_TRUE(whole.out.compare(0, run.out.size(), run.out) == 0);
+    if (c.written != std::string::npos) {
+      EXPECT_EQ(run.out.size(), c.written);
+    }
+  }
+  // A write that fails in the second pass is told as the write, with what it wrote.
+  for (const int error : {ENOSPC, EFBIG, EPIPE}) {
+    bitmaptext::frame_options failing;
+    failing.conversion = reference::failing_output({}, 100000, error);
+    const converted run = run_converter({"pack"}, text, failing);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, std::string("bitmaptext: cannot write standard output: ") +
+                           std::strerror(error) + "\n");
+    EXPECT_TRUE(run.out == whole.out.substr(0, 100000));
+  }
+}
+
+// Strictly as leniently, a header line may end in any number of blanks, past what the
+// reader holds of a line at once, and the strict rules name the character after them.
+TEST(PictureFiles, StrictPackTakesAHeaderLineWithManyBlanks) {
+  const std::string blanks(600000, ' ');
+  for (const std::string& line :
+       {"8 1 1 0 0 0 0 0" + blanks, blanks + "8 1 1 0 0 0 0 0", "8 1 1 0" + blanks + "0 0 0 0"}) {
+    const std::string text = line + "\n#.......\n";
+    const converted lenient = run_converter({"pack"}, text);
+    const converted strict = run_converter({"pack", "--strict"}, text);
+    EXPECT_EQ(lenient.status, 0) << lenient.err;
+    EXPECT_EQ(strict.status, 0) << strict.err;
+    EXPECT_TRUE(strict.out == lenient.out);
+    EXPECT_EQ(strict.out.size(), 17U);
+  }
+  const converted after =
+      run_converter({"pack", "--strict"}, "8 1 1 0 0 0 0 0" + blanks + "x\n#.......\n");
+  EXPECT_EQ(after.status, 1);
+  EXPECT_EQ(after.err, "<stdin>:1:600016: the header line goes on after its 8 numbers\n");
 }
 
 }  // namespace

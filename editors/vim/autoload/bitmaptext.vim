@@ -319,7 +319,7 @@ function s:write_text(in, out) abort
   let packed = tempname()
   try
     let [status, why] = s:run(['pack', '--strict'], a:in, packed)
-    if status == 1
+    if status == 1 || status == 3
       let job.refusal = s:pack_message(why, job.name, job.first)
       let job.failure = job.refusal . '; not written'
       return 1
@@ -359,7 +359,7 @@ function s:write_unannounced(in, out) abort
   try
     let [status, why] = s:run(['pack', '--strict'], a:in, packed)
     if status != 0
-      call s:error(status == 1 ? s:pack_message(why, name, 1) . '; not written'
+      call s:error(status == 1 || status == 3 ? s:pack_message(why, name, 1) . '; not written'
             \ : 'bitmaptext: cannot write ' . name . ': ' . why . '; the file is as it was')
       return 1
     endif
@@ -389,6 +389,8 @@ endfunction
 function s:pack_message(message, name, first) abort
   let message = substitute(a:message, '^bitmaptext: standard input: ',
         \ 'bitmaptext: ' . escape(a:name, '\&~') . ': ', '')
+  let message = substitute(message, '^<stdin>:\(\d\+\)',
+        \ '\=a:name . ":" . (submatch(1) + a:first - 1)', '')
   return substitute(message, '\<line \zs\d\+', '\=submatch(0) + a:first - 1', 'g')
 endfunction
 
@@ -488,7 +490,7 @@ function bitmaptext#write(file, first, last, append) abort
     unlet s:job
   endtry
   if job.failure !=# ''
-    let at = matchlist(job.refusal, '\<line \(\d\+\)\%(, column \(\d\+\)\)\=')
+    let at = matchlist(job.refusal, '^.\{-}:\(\d\+\)\%(:\(\d\+\)\)\=: ')
     if !empty(at)
       " Where the text does not pack, as for an error of :make.
       normal! m'
