@@ -104,7 +104,7 @@ std::string help() {
   return text + help_line("--help", "this help; --version: the version") +
          "FILE is standard input when it is absent or \"-\". Exit status: 0 when the whole file\n"
          "was converted, 1 when it is not wholly pictures or the text is refused (merge: when it\n"
-         "conflicts), 2 for trouble.\n";
+         "conflicts), 3 when a text to pack holds merge conflict markers, 2 for trouble.\n";
 }
 
 // --help and --version anywhere before "--" answer whatever else the line says.

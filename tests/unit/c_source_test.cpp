@@ -290,7 +290,7 @@ TEST(CSource, AWidthTakesThatManyColumnsAndRefusesPixelsBeyondIt) {
   const converted edited_in =
       run_converter({"uncarray"}, std::string(rows).replace(rows.find("0x40"), 4, "0x60"));
   EXPECT_EQ(edited_in.status, 1);
-  EXPECT_EQ(edited_in.err, "bitmaptext: standard input: line " + line_of(rows, "0x40") +
+  EXPECT_EQ(edited_in.err, "<stdin>:" + line_of(rows, "0x40") +
                                ": byte 1 sets a pixel outside picture 0, below its last row or "
                                "right of its width\n");
 }
@@ -315,8 +315,7 @@ TEST(CSource, TableFieldsAreAsWideAsTheirValues) {
   }
   const std::string source = source_of(two_pictures);
   const converted over = run_converter({"uncarray"}, edited(source, "{2, 1}", "{2, 256}"));
-  EXPECT_EQ(over.err, "bitmaptext: standard input: line " + line_of(source, "{2, 1}") +
-                          ": number 256 is more than 255\n");
+  EXPECT_EQ(over.err, "<stdin>:" + line_of(source, "{2, 1}") + ": number 256 is more than 255\n");
 }
 
 // The comments count the pictures and their bytes, through every carry of a few digits.
