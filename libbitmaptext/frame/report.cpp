@@ -125,8 +125,8 @@ namespace {
 // standard input is <stdin>.
 std::string place(const char* input_file, const diagnostic& d) {
   std::string at = d.about == diagnostic::subject::named ? d.name
-                   : input_file != nullptr              ? input_file
-                                                        : "<stdin>";
+                   : input_file != nullptr               ? input_file
+                                                         : "<stdin>";
   at.append(":").append(std::to_string(d.line));
   if (d.column != 0) at.append(":").append(std::to_string(d.column));
   return at;
@@ -138,8 +138,8 @@ void say_line(const char* input_file, const diagnostic& d) {
     return;
   }
   const char* about = d.about == diagnostic::subject::named ? d.name.c_str()
-                      : input_file != nullptr                ? input_file
-                                                             : "standard input";
+                      : input_file != nullptr               ? input_file
+                                                            : "standard input";
   if (d.about == diagnostic::subject::none) {
     report(d.words.c_str());
   } else {

@@ -49,8 +49,7 @@ TEST(CSourceProgram, ExitStatusTellsTheKindOfTrouble) {
        "bitmaptext: standard input: not a picture from byte 52: picture 3 announces 26 bytes, 18 "
        "remain\n"},
       {"uncarray", source + "}", nullptr, 1,
-       "<stdin>:" +
-           std::to_string(std::count(source.begin(), source.end(), '\n') + 1) +
+       "<stdin>:" + std::to_string(std::count(source.begin(), source.end(), '\n') + 1) +
            ": expected the end of the source, found \"}\"\n"},
       {"carray", file, "/dev/full", 2,
        "bitmaptext: cannot write standard output: No space left on device\n"},
