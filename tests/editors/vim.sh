@@ -355,6 +355,17 @@ saves_that_pack() {
       [ "$(report error),$(report modified)" = ",0" ] && cmp -s p.$ext expect.$ext ||
         fail "p.$ext: a save by ':autocmd User Save $how': $(report error), $(report modified)"
     done
+    # Without autocommands, an append of a range is not taken for a save: the font's file
+    # stays as it was (Vim itself appends the plain file's lines).
+    pair $ext
+    vim_edit p.$ext "silent! noautocmd 1,17write! >> q.$ext" "silent! noautocmd 1,17write >> q.$ext" \
+      "silent! noautocmd 1,17write! >> p.$ext"
+    if [ $ext = bin ]; then
+      [ ! -e q.bin ] && cmp -s p.bin orig.bin || fail "p.bin: appended without autocommands"
+    else
+      [ "$(wc -l < q.txt),$(wc -l < p.txt)" = "34,$(($(wc -l < orig.txt) + 17))" ] ||
+        fail "p.txt: not appended without autocommands"
+    fi
     # Such a save of a text that does not pack (the font) is refused, saying where; Vim's
     # advice then (":set fenc=") leaves the buffer's encoding as it was.
     pair $ext

@@ -342,18 +342,24 @@ function s:write_text(in, out) abort
 endfunction
 
 " A write that ran no autocommands at all: one from the user's own autocommand that is not
-" nested (":autocmd InsertLeave * update", or ":wa" from FocusLost). A file of pictures gets
-" the text packed, any other file the text; a text that does not pack is refused, saying
-" why, and Vim then says that the conversion failed.
+" nested (":autocmd InsertLeave * update", or ":wa" from FocusLost), or ":noautocmd". The
+" save of a whole buffer of pictures into its own file is packed; a text that does not pack
+" is refused, saying why, and Vim then says that the conversion failed. Any other such
+" write is refused, since whether it appends is not known.
 function s:write_unannounced(in, out) abort
   let target = {'file': fnamemodify(a:out, ':p'), 'append': 0, 'perm': getfperm(a:out)}
   let name = s:name(a:out)
-  if !s:pictures(a:out)
-    let failure = s:put(a:out, a:in, target, &fsync)
-    if failure !=# ''
-      call s:error('bitmaptext: cannot write ' . name . ': ' . failure)
+  let buffer = -1
+  for info in getbufinfo({'bufloaded': 1})
+    if info.name !=# '' && fnamemodify(info.name, ':p') ==# target.file
+      let buffer = info.bufnr
     endif
-    return failure !=# ''
+  endfor
+  if buffer < 0 || getbufvar(buffer, 'bitmaptext', '') !=# 'text' || !s:pictures(a:out)
+        \ || buffer == bufnr() && getfsize(a:in) != s:buffer_size()
+    call s:error('bitmaptext: cannot write ' . name
+          \ . ': it was written without autocommands; the file is as it was')
+    return 1
   endif
   let packed = tempname()
   try
