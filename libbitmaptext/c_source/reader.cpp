@@ -664,6 +664,15 @@ c_source_outcome read_c_source(int in_fd, int out_fd, std::optional<byte_layout>
   const bool parsed = reading.parse();
   if (reading.read_error() != 0) return {failure::read(reading.read_error()), {}};
   if (!parsed) return {{}, reading.refusal()};
+  if (options.sized) {
+    // The file's size is known now, and an output pipe too small for it is grown.
+    std::uint64_t size = 0;
+    for (const picture_run& run : reading.pictures()) {
+      const picture_shape shape = reading.shape_of(run.header);
+      size += run.count * (header_bytes + shape.rows * shape.row_bytes);
+    }
+    options.sized({0, size});
+  }
   write_file(reading, out);
   if (!out.flush()) return {failure::write(out.error()), {}};
   return {};

@@ -537,12 +537,17 @@ bool is_c_header_name(std::string_view header) {
 
 c_source_written write_c_source(int in_fd, int out_fd, const c_source_options& options) {
   // Held whole: the file is checked to its end before the source's first byte is written.
-  whole_input in(in_fd, options.io.read_call, {});
+  // A pipe that brings more than it holds is grown while the file is read, and the output
+  // pipe for a file larger than it: each byte becomes six characters or more of source.
+  whole_input in(in_fd, options.io.read_call, [&] {
+    if (options.io.sized) options.io.sized({~std::uint64_t{0}, 0});
+  });
   c_source_written written;
   if (const int error = in.read_all()) {
     written.failed = failure::read(error);
     return written;
   }
+  if (options.io.sized) options.io.sized({in.size(), 6 * std::uint64_t{in.size()}});
   const pictures_in pictures =
       find_pictures(reinterpret_cast<const std::uint8_t*>(in.data()), in.size(), written);
   if (written.what != c_source_written::problem::none) return written;

@@ -48,17 +48,21 @@ outcome picture_file_outcome(const file_failure& failed) {
     case kind::input_is_output:
       done.failed = failed.failed;
       return done;
-    case kind::not_pictures:
-      done.said.push_back({diagnostic::subject::input, {}, 0, 0, where_pictures_end(failed.end)});
-      done.status = exit_status::refused;
-      return done;
     default:
-      done.said.push_back(
-          {diagnostic::subject::input, {}, failed.line, failed.failed.column, why_refused(failed)});
-      done.status = failed.failed.what == kind::conflict_marker ? exit_status::conflict_markers
-                                                                : exit_status::refused;
-      return done;
+      break;
   }
+  // A refused text is told at its line and column; a file that stops being pictures, by the
+  // byte where it does.
+  if (failed.failed.what != kind::not_pictures) {
+    done.said.push_back(
+        {diagnostic::subject::input, {}, failed.line, failed.failed.column, why_refused(failed)});
+    done.status = failed.failed.what == kind::conflict_marker ? exit_status::conflict_markers
+                                                              : exit_status::refused;
+    return done;
+  }
+  done.said.push_back({diagnostic::subject::input, {}, 0, 0, where_pictures_end(failed.end)});
+  done.status = exit_status::refused;
+  return done;
 }
 
 }  // namespace bitmaptext

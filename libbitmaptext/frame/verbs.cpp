@@ -30,12 +30,14 @@ std::optional<byte_layout> layout_option(const verb_call& call, outcome& refused
 
 outcome show_verb(const verb_call& call, int in_fd, int out_fd, const frame_options& options) {
   const show_options show{call.option("--rest=hex").has_value(), options.conversion};
-  return font_file_outcome(show_any_file(in_fd, out_fd, show));
+  const font_failure shown = show_any_file(in_fd, out_fd, show);
+  return font_file_outcome(shown);
 }
 
 outcome pack_verb(const verb_call& call, int in_fd, int out_fd, const frame_options& options) {
   const pack_options pack{{call.option("--strict").has_value()}, options.conversion};
-  return font_file_outcome(pack_any_file(in_fd, out_fd, pack));
+  const font_failure packed = pack_any_file(in_fd, out_fd, pack);
+  return font_file_outcome(packed);
 }
 
 outcome carray_verb(const verb_call& call, int in_fd, int out_fd, const frame_options& options) {
@@ -69,9 +71,11 @@ outcome carray_verb(const verb_call& call, int in_fd, int out_fd, const frame_op
   }
   source.io = options.conversion;
   const c_source_written written = write_c_source(in_fd, out_fd, source);
-  if (written.failed) return picture_file_outcome(written.failed);
-  if (written.what == c_source_written::problem::not_pictures) {
-    return picture_file_outcome(file_failure{{failure::kind::not_pictures}, written.end});
+  if (written.failed || written.what == c_source_written::problem::not_pictures) {
+    const file_failure stopped = written.failed
+                                     ? file_failure{written.failed}
+                                     : file_failure{{failure::kind::not_pictures}, written.end};
+    return picture_file_outcome(stopped);
   }
   return written_outcome(written, source.width);
 }
@@ -80,7 +84,8 @@ outcome uncarray_verb(const verb_call& call, int in_fd, int out_fd, const frame_
   outcome refused;
   const std::optional<byte_layout> layout = layout_option(call, refused);
   if (refused.status != exit_status::converted) return refused;
-  return source_outcome(read_c_source(in_fd, out_fd, layout, options.conversion));
+  const c_source_outcome read = read_c_source(in_fd, out_fd, layout, options.conversion);
+  return source_outcome(read);
 }
 
 }  // namespace bitmaptext

@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "conversion/conversion.hpp"
+#include "frame/file_converter.hpp"
 #include "frame/program.hpp"
 #include "in_process.hpp"
 #include "io/io.hpp"
@@ -71,7 +73,9 @@ struct piped_run {
   int in_size;  // the pipes' sizes when the conversion has ended
   int out_size;
 };
-piped_run through_pipes(conversion convert, const std::string& input,
+using program_run = std::function<int(int in_fd, int out_fd, const frame_options& options)>;
+
+piped_run through_pipes(const program_run& program, const std::string& input,
                         const frame_options& options) {
   pipe_ends in, out;
   std::thread feeder([&] {
@@ -92,7 +96,7 @@ piped_run through_pipes(conversion convert, const std::string& input,
   });
   frame_options measured = options;
   measured.close_call = [](int) { return 0; };  // the sizes are read before the close below
-  EXPECT_EQ(run_filter("test", convert, in.read, out.write, measured), 0);
+  EXPECT_EQ(program(in.read, out.write, measured), 0);
   run.in_size = pipe_size(in.read);
   run.out_size = pipe_size(out.write);
   close(out.write);
@@ -100,6 +104,15 @@ piped_run through_pipes(conversion convert, const std::string& input,
   feeder.join();
   drainer.join();
   return run;
+}
+
+piped_run through_pipes(conversion convert, const std::string& input,
+                        const frame_options& options) {
+  return through_pipes(
+      [convert](int in, int out, const frame_options& o) {
+        return run_filter("test", convert, in, out, o);
+      },
+      input, options);
 }
 
 std::string random_stream(unsigned row_count, unsigned row_bytes) {
@@ -142,6 +155,30 @@ TEST(Pipes, GrownForALargeConversionOnlyAndSameBytesWhetherGrownOrRefused) {
       EXPECT_EQ(encoded.in_size, expect(c.text_grown)) << c.rows << " rows";
       EXPECT_EQ(encoded.out_size, expect(c.packed_grown)) << c.rows << " rows";
     }
+  }
+}
+
+// carray and uncarray grow them too: carray's input and output once the file is larger than
+// a pipe, uncarray's output.
+TEST(Pipes, GrownForCarrayAndUncarrayOfALargeFile) {
+  const int default_size = pipe_size(pipe_ends().write);
+  const int grown = static_cast<int>(grown_pipe_size);
+  const auto verb = [](const char* name) {
+    return [name](int in, int out, const frame_options& options) {
+      const char* argv[] = {"bitmaptext", name};
+      return run_file_converter(2, argv, in, out, options);
+    };
+  };
+  for (const unsigned pictures : {1U, 4096U}) {
+    std::string file;
+    for (unsigned p = 0; p < pictures; ++p) file += random_stream(16, 1);
+    const piped_run source = through_pipes(verb("carray"), file, {});
+    const piped_run back = through_pipes(verb("uncarray"), source.output, {});
+    EXPECT_TRUE(back.output == file) << pictures;
+    const int expected = pictures > 1 ? grown : default_size;
+    EXPECT_EQ(source.in_size, expected) << pictures;
+    EXPECT_EQ(source.out_size, expected) << pictures;
+    EXPECT_EQ(back.out_size, expected) << pictures;
   }
 }
 
