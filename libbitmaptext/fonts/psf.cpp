@@ -143,7 +143,7 @@ char* put_entry(const std::uint8_t* file, std::size_t& at, bool version2, char* 
       continue;
     }
     const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    std::uint32_t value = length == 1 ? lead : lead & (0x7F >> length);
+    std::uint32_t value = length == 1 ? lead : lead & (0x7Fu >> length);
     for (std::size_t i = 1; i < length; ++i) value = value << 6 | (file[at + i] & 0x3F);
     p = put_code_point(value, p);
     at += length;
