@@ -5,12 +5,14 @@
 usage: whole_files.py BITMAPTEXT [--work DIR]
 
 Makes a font of 200,000 random glyphs of 8 x 16 pixels (6.4 MB packed, 32 MB as text), and
-the same font six times over (about 200 MB of text). Then, as CPU time (user + system) of
+the same font six times over (about 200 MB of text), and the same glyphs as a PSF2 console
+font, with and without a Unicode table. Then, as CPU time (user + system) of
 the whole process, in PAIRS pairs each (default 31) run one straight after the other in
 either order, each round in a new random order:
 - bitmaptext show against cat of its output (the font's text), and
 - bitmaptext pack against cat of its input (the same text),
-each reading a file and writing to /dev/null. Then the large text packed and shown from a
+each reading a file and writing to /dev/null; show and pack of the PSF2 font against the
+same of the file of pictures. Then the large text packed and shown from a
 pipe (cat FILE | bitmaptext ...) against the same from the file, by wall time, in RUNS pairs
 (default 11). Last, peak memory (GNU time's maximum resident set): show of the large file,
 pack of the large text from the file and from a pipe, and the refusal of a typo whose short
@@ -20,6 +22,7 @@ import argparse
 import os
 import random
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -34,7 +37,7 @@ def make_inputs(bitmaptext, work):
     def path(name):
         return os.path.join(work, name)
 
-    ready = path("whole-files-ready-1")
+    ready = path("whole-files-ready-2")
     if os.path.exists(ready):
         return path
     glyph_header = header(8, 16, 1)
@@ -49,6 +52,18 @@ def make_inputs(bitmaptext, work):
     for name in ("font", "large"):
         subprocess.run(f"{bitmaptext} show {path(name + '.bin')} > {path(name + '.txt')}",
                        shell=True, check=True)
+    # The same glyphs as a PSF2 console font, without a Unicode table and with a code point
+    # a glyph.
+    glyphs = b"".join(font[i * 32 + 16:i * 32 + 32] for i in range(GLYPHS))
+    for name, flags, table in (
+            ("font.psf", 0, b""),
+            ("unicode.psf", 1, b"".join(chr(0x100 + i % 50000).encode() + b"\xff"
+                                        for i in range(GLYPHS)))):
+        with open(path(name), "wb") as f:
+            f.write(b"\x72\xb5\x4a\x86" + struct.pack("<7I", 0, 32, flags, GLYPHS, 16, 16, 8))
+            f.write(glyphs + table)
+        subprocess.run(f"{bitmaptext} show {path(name)} > {path(name + '.txt')}", shell=True,
+                       check=True)
     with open(path("typo.txt"), "wb") as f:
         f.write(b"0 4096 65535 0 0 0 0 0\n#")
     open(ready, "w").close()
@@ -91,6 +106,25 @@ def main():
         median, low, high = median_and_quartiles(cpu[label])
         print(f"| {label} | {median:.2f} | {low:.2f}–{high:.2f} | {goal}"
               f"{'' if median <= goal else ' (missed)'} |")
+
+    print(f"\nCPU time of the same glyphs as a PSF2 font, against the file of pictures, "
+          f"medians of {pairs} pairs:\n")
+    print("| command | median | interquartile range | goal |")
+    print("|---|---|---|---|")
+    psf = paired_ratios({
+        "show, no Unicode table": (f"{bt} show {path('font.psf')} > /dev/null",
+                                   f"{bt} show {path('font.bin')} > /dev/null"),
+        "show, a code point a glyph": (f"{bt} show {path('unicode.psf')} > /dev/null",
+                                       f"{bt} show {path('font.bin')} > /dev/null"),
+        "pack, no Unicode table": (f"{bt} pack {path('font.psf.txt')} > /dev/null",
+                                   f"{bt} pack {path('font.txt')} > /dev/null"),
+        "pack, a code point a glyph": (f"{bt} pack {path('unicode.psf.txt')} > /dev/null",
+                                       f"{bt} pack {path('font.txt')} > /dev/null"),
+    }, pairs, rng)
+    for label in psf:
+        median, low, high = median_and_quartiles(psf[label])
+        print(f"| {label} | {median:.2f} | {low:.2f}–{high:.2f} | 1.5"
+              f"{'' if median <= 1.5 else ' (missed)'} |")
 
     size = os.path.getsize(path("large.txt")) / 1e6
     print(f"\nWall time from a pipe against from the file, {size:.0f} MB of text, "

@@ -72,9 +72,14 @@ std::size_t entry_end(const std::uint8_t* file, std::size_t size, std::size_t at
   }
   while (at < size) {
     const std::uint8_t lead = file[at];
-    if (lead == psf2_end) return at + 1;
-    if (lead == psf2_sequence || lead < 0x80) {
+    if (lead < 0x80 || lead == psf2_sequence) {
       ++at;
+      continue;
+    }
+    if (lead == psf2_end) return at + 1;
+    // Most code points of a console font take two bytes.
+    if (lead >= 0xC2 && lead < 0xE0 && at + 1 < size && (file[at + 1] & 0xC0) == 0x80) {
+      at += 2;
       continue;
     }
     // The shortest UTF-8 of a code point up to 10FFFF, which is what the text gives back.
