@@ -440,6 +440,7 @@ class parser {
       return refuse(kind::picture_bytes_differ, picture_bytes_line_);
     }
     total_ = size == 0 ? 0 : count_ > any_number / size ? any_number - 1 : count_ * size;
+    check_bits_ = !layout_of(layout_).keeps_rows || width_ < 8 * row_bytes_;
     runs_.push_back({header, count_});
     line_room_ = std::max(line_room_, static_cast<std::size_t>(row_bytes_));  // at most 65535
     return true;
@@ -489,6 +490,7 @@ class parser {
 
   bool pictures_definition() {
     if (shared_) return true;
+    check_bits_ = !layout_of(layout_).keeps_rows || width_given_;
     if (!(pictures_declarator() && expect("=") && expect("{") &&
           read_list([&] { return picture_entry(); }))) {
       return false;
@@ -515,7 +517,7 @@ class parser {
       return refuse(kind::too_many_bytes, line_of(expected()));
     }
     if (total_ == 0) return from > 0 || bytes_[0] == 0 || refuse(kind::byte_not_zero, line_of(0));
-    if (layout_of(layout_).keeps_rows && !width_given_) return true;
+    if (!check_bits_) return true;
     const layout_record& layout = layout_of(layout_);
     for (std::size_t k = from; k < filled_; ++k) {
       while (k >= picture_end_) next_picture();
@@ -602,6 +604,9 @@ class parser {
   bool shared_ = false;  // all pictures have one header; no table
   std::uint64_t rows_ = 0, rows_line_ = 0, row_bytes_ = 0, row_bytes_line_ = 0;
   bool width_given_ = false;
+  // Whether bytes can set pixels outside their picture: in the column layouts, and in rows
+  // narrower than their bytes.
+  bool check_bits_ = true;
   std::uint64_t width_ = 0, width_line_ = 0, picture_bytes_ = 0, picture_bytes_line_ = 0;
   std::uint64_t offset_limit_ = 0, header_limit_ = 0;  // what the table's fields hold
   std::vector<bitmap_header> headers_;

@@ -102,18 +102,22 @@ struct header_set {
 header_set find_headers(const pictures_in& pictures) {
   header_set set;
   std::map<std::array<std::uint16_t, header_words>, std::size_t> seen;
-  std::size_t last = 0;
-  std::vector<std::uint64_t> indexes;
-  indexes.reserve(static_cast<std::size_t>(pictures.count));
+  std::size_t last = 0, index = 0;
   pictures.for_each([&](const bitmap_header& header, const std::uint8_t*) {
     if (set.distinct.empty() || header.words != set.distinct[last].words) {
       const auto [place, added] = seen.try_emplace(header.words, set.distinct.size());
       if (added) set.distinct.push_back(header);
       last = place->second;
+      // The pictures' headers are kept once there is more than one: those before had the
+      // first.
+      if (set.distinct.size() > 1 && set.of_picture.empty()) {
+        set.of_picture.reserve(static_cast<std::size_t>(pictures.count));
+        set.of_picture.resize(index, 0);
+      }
     }
-    indexes.push_back(last);
+    if (!set.of_picture.empty() || set.distinct.size() > 1) set.of_picture.push_back(last);
+    ++index;
   });
-  if (set.distinct.size() > 1) set.of_picture = std::move(indexes);
   return set;
 }
 
@@ -447,7 +451,22 @@ void write_picture(output_stream& out, const decimal_counter& index, const pictu
   if (text <= out.capacity()) {
     char* const start = out.reserve(static_cast<std::size_t>(text));
     char* p = picture_comment(start, index, rows, row_bytes, offset);
-    for (std::size_t j = 0; j < all_lines; ++j) p = line(p, j);
+    // Whole lines with a row drawn, the usual lines, in a loop of their own; one-byte rows
+    // drawn whole, the lines of fonts 8 pixels wide, in two copies each.
+    const std::size_t drawn_lines =
+        form.per_line == 0 ? 0 : std::min(size / form.per_line, form.drawn == 0 ? 0 : rows);
+    if (form.per_line == 1 && form.drawn == 8) {
+      for (std::size_t j = 0; j < drawn_lines; ++j, p += lines::one_byte_line) {
+        std::memcpy(p, byte_line_starts[bytes[j]].data(), 16);
+        std::memcpy(p + drawing_at, byte_line_ends[body[j]].data(), 16);
+      }
+    } else {
+      for (std::size_t j = 0; j < drawn_lines; ++j) {
+        p = line_of_bytes(p, bytes + j * form.per_line, form.per_line, body + j * row_bytes,
+                          form.drawn, form.per_line);
+      }
+    }
+    for (std::size_t j = drawn_lines; j < all_lines; ++j) p = line(p, j);
     out.commit(static_cast<std::size_t>(p - start));
     return;
   }
