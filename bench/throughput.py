@@ -332,13 +332,13 @@ def narrow_rows(path, builds, rng):
 
 # --- bitmaptext carray and uncarray -----------------------------------------------------------
 GLYPHS = 200_000
-C_ARRAY_LAYOUTS = ("rows", "rows-lsb", "pages", "columns")
+C_ARRAY_LAYOUTS = ("rows", "rows-lsb", "pages", "columns", "columns-lsb")
 
 
 def c_arrays(bitmaptext, work, rng, rounds=None):
     """CPU time of carray against cat of its output, and of uncarray against cat of its input
     (the same source), on a font of 200,000 random glyphs of 8 x 16 pixels (6.4 MB packed, a
-    source of about 97 MB), each in pairs of its own. The goals (3) are held in the default
+    source of about 84 MB), each in pairs of its own. The goals (3) are held in the default
     layout, rows; the others are measured beside it. Gives whether the goals were met."""
     bitmaptext = os.path.abspath(bitmaptext)
     font = os.path.join(work, "glyphs.bin")
