@@ -45,9 +45,9 @@ class parser {
   }
 
   bool parse() {
-    return guard_start() && includes() && layout_macro() && count_macro() && shape() &&
-           extern_declarations() && guard_end() && headers_definition() && pictures_definition() &&
-           bytes_definition() && expect_end();
+    return guard_start() && layout_macro() && count_macro() && shape() && extern_declarations() &&
+           guard_end() && headers_definition() && pictures_definition() && bytes_definition() &&
+           expect_end();
   }
 
   const c_source_refusal& refusal() const { return refused_; }
@@ -144,10 +144,21 @@ class parser {
 
   // A directive: '#' first on its line, then `word`. The directive's line is kept for
   // on_directive_line and directive_end.
+  // #include lines may stand before any of them, their headers not read.
   bool directive(std::string_view word) {
-    if (!hash_taken_ && !hash()) return false;
-    hash_taken_ = false;
-    return on_directive_line() && expect(word);
+    for (;;) {
+      if (!hash()) return false;
+      if (!on_directive_line()) return false;
+      if (!is_word("include")) return expect(word);
+      advance();
+      if (!on_directive_line()) return false;
+      const bool quoted = current_.is == token::type::string;
+      const bool angled =
+          current_.is == token::type::other && current_.text == "<" && in_.take_header_name();
+      if (!quoted && !angled) return refuse_unexpected(want::header);
+      advance();
+      if (!directive_end()) return false;
+    }
   }
   // The '#' that starts a directive.
   bool hash() {
@@ -261,26 +272,6 @@ class parser {
     }
     advance();
     return directive_end();
-  }
-
-  // Any number of #include lines, their headers not read; the '#' of the directive after
-  // them is taken.
-  bool includes() {
-    for (;;) {
-      if (!hash() || !on_directive_line()) return false;
-      if (current_.is != token::type::word || current_.text != "include") {
-        hash_taken_ = true;
-        return true;
-      }
-      advance();
-      if (!on_directive_line()) return false;
-      const bool quoted = current_.is == token::type::string;
-      const bool angled =
-          current_.is == token::type::other && current_.text == "<" && in_.take_header_name();
-      if (!quoted && !angled) return refuse_unexpected(want::header);
-      advance();
-      if (!directive_end()) return false;
-    }
   }
 
   bool layout_macro() {
@@ -596,7 +587,6 @@ class parser {
   token current_;
   std::uint64_t last_line_ = 0;       // of the token before the current one
   std::uint64_t directive_line_ = 0;  // of the directive being read
-  bool hash_taken_ = false;           // its '#' read already
   std::string name_, guard_;
   c_source_refusal refused_;
   byte_layout layout_ = byte_layout::rows;

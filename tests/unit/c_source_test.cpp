@@ -382,6 +382,8 @@ TEST(CSource, ReadsHandEditedSources) {
        "MY_FONT_H\n#define MY_FONT_H", 0, 0},
       {"headers included by hand", source, "#define glyphs_layout",
        "#include <stddef.h>\n#include \"my.h\"\n#define glyphs_layout", 0, 0},
+      {"a header included among the macros", source, "#define glyphs_count",
+       "#include <avr/pgmspace.h>\n#define glyphs_count", 0, 0},
       {"an attribute added by hand", source, "glyphs_bytes[] = {",
        "glyphs_bytes[] __attribute__((aligned(4))) = {", 0, 0},
       {"wider fields", source, "unsigned char offset;", "unsigned long offset;", 0, 0},
