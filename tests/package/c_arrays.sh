@@ -111,6 +111,19 @@ headers=$(grep -c '^  {[0-9]*\(, [0-9]*\)\{7\}}, ' mixed.c)
 [ "$(data_bytes mixed.c)" -le $((4096 + 8 * 256 + 16 * headers + 64)) ] ||
   fail "a font of $headers headers takes $(data_bytes mixed.c) bytes on a Cortex-M0"
 
+# clang-format's styles move white space and lines about; uncarray reads every one.
+if command -v clang-format > /dev/null; then
+  for style in LLVM Google GNU Mozilla WebKit; do
+    for one in "$source/tests/fixtures/font.bin" narrow.bin; do
+      "$bitmaptext" carray --layout=pages --width=5 --attribute=PROGMEM "--include=<avr/pgmspace.h>" \
+        "$one" 2> /dev/null > formatted.c || "$bitmaptext" carray "$one" > formatted.c
+      clang-format --style="$style" formatted.c > reformatted.c
+      "$bitmaptext" uncarray reformatted.c | cmp -s - "$one" ||
+        fail "uncarray does not read $(basename "$one")'s source in clang-format's $style style"
+    done
+  done
+fi
+
 # pbmtoxbm: the same picture as a PBM, its XBM bytes against rows-lsb.
 printf '\x00\x18\x00\x05\x00\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' > odd.bin
 head -c 15 /dev/urandom >> odd.bin
