@@ -80,6 +80,7 @@ void rows_lsb_to(const std::uint8_t* rows, const picture_shape& s, std::uint8_t*
 
 // Pages: band after band, each band `width` column bytes.
 void pages_to(const std::uint8_t* rows, const picture_shape& s, std::uint8_t* out) {
+  if (s.rows == 0 || s.row_bytes == 0) return;  // no bytes, and maybe no buffers
   const std::size_t row_bytes = held(s.row_bytes), width = held(s.width);
   std::vector<std::uint8_t> band(is_full_width(s) ? 0 : 8 * row_bytes);
   for (std::uint64_t j = 0; j < bands_of(s); ++j) {
@@ -94,6 +95,7 @@ void pages_to(const std::uint8_t* rows, const picture_shape& s, std::uint8_t* ou
   }
 }
 void pages_from(const std::uint8_t* in, const picture_shape& s, std::uint8_t* rows) {
+  if (s.rows == 0 || s.row_bytes == 0) return;  // no bytes, and maybe no buffers
   const std::size_t row_bytes = held(s.row_bytes), width = held(s.width);
   std::vector<std::uint8_t> band(is_full_width(s) ? 0 : 8 * row_bytes);
   for (std::uint64_t j = 0; j < bands_of(s); ++j) {
@@ -110,6 +112,7 @@ void pages_from(const std::uint8_t* in, const picture_shape& s, std::uint8_t* ro
 // columns are the picture's.
 void columns_to(const std::uint8_t* rows, const picture_shape& s, std::uint8_t* out,
                 bool lsb_on_top) {
+  if (s.rows == 0 || s.row_bytes == 0) return;  // no bytes, and maybe no buffers
   const std::size_t row_bytes = held(s.row_bytes), bands = held(bands_of(s));
   std::vector<std::uint8_t> full(is_full_width(s) ? 0 : 8 * row_bytes * bands);
   std::uint8_t* to = full.empty() ? out : full.data();
@@ -121,6 +124,7 @@ void columns_to(const std::uint8_t* rows, const picture_shape& s, std::uint8_t* 
 }
 void columns_from(const std::uint8_t* in, const picture_shape& s, std::uint8_t* rows,
                   bool lsb_on_top) {
+  if (s.rows == 0 || s.row_bytes == 0) return;  // no bytes, and maybe no buffers
   const std::size_t row_bytes = held(s.row_bytes), bands = held(bands_of(s));
   std::vector<std::uint8_t> full(is_full_width(s) ? 0 : 8 * row_bytes * bands);
   if (!full.empty()) {  // the columns right of the width stay clear
