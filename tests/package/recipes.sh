@@ -61,6 +61,17 @@ if [ -e /usr/share/consolefonts/Lat15-Fixed16.psf.gz ]; then
   (mkdir fonts && cd fonts && bash -euo pipefail -c "$fonts" &&
     cmp -s lat15-new.psf lat15.psf && grep -q '^unicode U+00C4$' lat15.txt) ||
     fail "the fonts recipe does not give the font back"
+  # The git recipe for fonts: a pixel changed, and the hunk names the glyph's code point.
+  font_git=$(recipe "fonts in git" "$source")
+  [ -n "$font_git" ] || fail "docs/fonts.md lacks the git recipe for fonts"
+  (mkdir font-repo && cd font-repo && git init -q && bash -euo pipefail -c "$font_git" &&
+    cp ../fonts/lat15.psf font.psf && git add .gitattributes font.psf &&
+    git -c user.name=test -c user.email=test@example.org commit -q -m font &&
+    bitmaptext show font.psf | sed '300s/^\./#/' | bitmaptext pack > changed.psf &&
+    mv changed.psf font.psf && git diff font.psf > ../font.diff) ||
+    fail "the git recipe for fonts failed"
+  grep -q '^@@ .* @@ unicode U+' font.diff && grep -q '^+#' font.diff ||
+    fail "git diff of a font does not name the glyph: $(cat font.diff)"
 fi
 
 # git: a packed picture committed, one pixel changed, and the diff shows the changed row.
@@ -75,4 +86,4 @@ mv changed.bin face.bin
 diff=$(git diff face.bin)
 grep -q '^-\.\.\.\.' <<< "$diff" && grep -q '^+#\.\.\.' <<< "$diff" ||
   fail "git diff does not show the changed row as text: $diff"
-echo "recipes: a stream as PBM and PNG and back, git diff of a packed picture, and glyph 65 from C"
+echo "recipes: a stream as PBM and PNG and back, git diff of a packed picture and of a font, glyph 65 from C, and a console font back"
