@@ -340,8 +340,9 @@ file_failure pack_file(int in_fd, int out_fd, const pack_options& options,
   output_stream out(out_fd, pack_output_size(options.io.write) + output_sums::block,
                     options.io.write_call);
   out.check_against(sums);
-  const file_failure written =
-      text.pass([&](line_reader& in) { return pack_text(in, out, options.rows); });
+  // The sums hold it to the checked text's output, so the lenient rules suffice: the strict
+  // ones cost a third more, and could only refuse what packs the same.
+  const file_failure written = text.pass([&](line_reader& in) { return pack_text(in, out, {}); });
   if (written.failed.what == failure::kind::cannot_read) return written;
   const bool flushed = !written && out.flush();
   if (out.differs() || (written && !out.failed())) return {failure{failure::kind::input_changed}};

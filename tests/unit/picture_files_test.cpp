@@ -455,14 +455,14 @@ TEST(PictureFiles, TextThatChangesWhileItIsPackedAgainWritesOnlyWhatWasChecked) 
        '#',
        "",
        before_row(900)},
-      {"a pixel set in row 0", {"pack"}, second_pass::change::flip, row_line(0), '#', "", 0},
-      {"an x typed in row 900, strictly",
+      {"a pixel set in row 900, strictly",
        {"pack", "--strict"},
        second_pass::change::flip,
        row_line(900),
-       'x',
+       '#',
        "",
-       std::string::npos},
+       before_row(900)},
+      {"a pixel set in row 0", {"pack"}, second_pass::change::flip, row_line(0), '#', "", 0},
       {"the text cut in row 500",
        {"pack"},
        second_pass::change::cut,
@@ -505,6 +505,18 @@ TEST(PictureFiles, TextThatChangesWhileItIsPackedAgainWritesOnlyWhatWasChecked) 
       EXPECT_EQ(run.out.size(), c.written);
     }
   }
+  // An x typed in place of a "." packs as the "." did: the output is still the pack of the
+  // text that was checked, strictly too, and is written whole.
+  second_pass::passes = 0;
+  second_pass::what = second_pass::change::flip;
+  second_pass::at = row_line(900);
+  second_pass::to = 'x';
+  bitmaptext::frame_options typing;
+  typing.conversion.read_call = second_pass::read;
+  const converted typed = run_converter({"pack", "--strict"}, text, typing);
+  EXPECT_EQ(second_pass::passes, 2);
+  EXPECT_EQ(typed.status, 0) << typed.err;
+  EXPECT_TRUE(typed.out == whole.out);
   // A write that fails in the second pass is told as the write, with what it wrote.
   for (const int error : {ENOSPC, EFBIG, EPIPE}) {
     bitmaptext::frame_options failing;
