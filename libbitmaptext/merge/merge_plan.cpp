@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "merge/sequence_diff.hpp"
 #include "merge/three_way.hpp"
 
 namespace bitmaptext {
@@ -28,6 +29,89 @@ class interner {
   std::uint32_t next_;
 };
 
+std::uint32_t lines_of(const picture_place& p) {
+  return 1 + std::uint32_t{p.header.row_count()};
+}
+
+// Pictures aligned as a text diff aligns their lines: a picture deleted or inserted costs its
+// lines, and one changed in place the lines it does not keep, on each side. Only a picture
+// that keeps most of its lines (its header line and most rows), or a blank one drawn, is that
+// picture changed; any other is one deleted and another inserted, since taking it for a
+// change would align the pictures around it on little evidence.
+class picture_costs : public alignment_costs {
+ public:
+  picture_costs(const picture_file& base, const std::vector<char>& base_blank,
+                const picture_file& side, const std::vector<char>& side_blank)
+      : base_(base), side_(side), base_blank_(base_blank), side_blank_(side_blank) {}
+  std::uint32_t deleted(std::size_t b) const override { return lines_of(base_.pictures[b]); }
+  std::uint32_t inserted(std::size_t s) const override { return lines_of(side_.pictures[s]); }
+  std::uint32_t changed(std::size_t b, std::size_t s) const override {
+    const picture_place& from = base_.pictures[b];
+    const picture_place& to = side_.pictures[s];
+    const bool same_header =
+        std::memcmp(base_.bytes + from.offset, side_.bytes + to.offset, header_bytes) == 0;
+    // A blank glyph drawn (or a glyph erased) keeps its header line: it is that glyph, however
+    // many rows it drew.
+    const bool drawn = same_header && (base_blank_[b] != 0 || side_blank_[s] != 0);
+    const std::uint32_t lines = lines_of(from) + lines_of(to);
+    std::uint32_t kept = same_header ? 1 : 0;
+    const std::size_t row_bytes = from.header.row_bytes();
+    const std::size_t rows = from.header.row_count(), side_rows = to.header.row_count();
+    if (row_bytes == to.header.row_bytes()) {
+      const auto same_row = [&](std::size_t r, std::size_t side_r) {
+        return std::memcmp(base_.bytes + from.row(r), side_.bytes + to.row(side_r), row_bytes) == 0;
+      };
+      if (rows == side_rows) {
+        for (std::size_t r = 0; r < rows; ++r) {
+          // Most lines can no longer be kept: not worth counting further.
+          if (!drawn && 4 * (kept + rows - r) <= lines) return 0;
+          kept += same_row(r, r) ? 1U : 0U;
+        }
+      } else {
+        // Rows added or taken away: the rows kept at either end.
+        const std::size_t fewer = std::min(rows, side_rows);
+        std::size_t front = 0, back = 0;
+        while (front < fewer && same_row(front, front)) ++front;
+        while (back < fewer - front && same_row(rows - 1 - back, side_rows - 1 - back)) ++back;
+        kept += static_cast<std::uint32_t>(front + back);
+      }
+    }
+    return drawn || 4 * kept > lines ? lines - 2 * kept : 0;
+  }
+
+ private:
+  const picture_file& base_;
+  const picture_file& side_;
+  const std::vector<char>& base_blank_;
+  const std::vector<char>& side_blank_;
+};
+
+// For each picture of a file, whether all its rows are blank.
+std::vector<char> blank_pictures(const picture_file& file) {
+  std::vector<char> blank;
+  blank.reserve(file.pictures.size());
+  for (const picture_place& p : file.pictures) {
+    blank.push_back(std::all_of(file.bytes + p.body(), file.bytes + p.end(),
+                                [](std::uint8_t byte) { return byte == 0; })
+                        ? 1
+                        : 0);
+  }
+  return blank;
+}
+
+// Rows in the same place on all three sides are slots: the hunks of a side are its runs of
+// lines that differ from the base's in the same place.
+std::vector<hunk> slot_hunks(std::span<const std::uint32_t> base,
+                             std::span<const std::uint32_t> side) {
+  std::vector<hunk> hunks;
+  for (std::size_t i = 0; i < base.size(); ++i) {
+    if (base[i] == side[i]) continue;
+    if (hunks.empty() || hunks.back().base_end != i) hunks.push_back({i, i, i, i, true});
+    hunks.back().base_end = hunks.back().side_end = i + 1;
+  }
+  return hunks;
+}
+
 // A stretch of one side's elements (or pictures), from `begin` to `end`.
 struct stretch {
   merge_side side;
@@ -47,7 +131,13 @@ class planner {
       }
     }
     pictures_ = &ids;
-    for (const merge_chunk& c : merge_sequences(ids[0], ids[1], ids[2])) {
+    std::array<std::vector<char>, 3> blank;
+    for (std::size_t s = 0; s < 3; ++s) blank[s] = blank_pictures(files_[s]);
+    const picture_costs ours_costs(files_[0], blank[0], files_[1], blank[1]);
+    const picture_costs theirs_costs(files_[0], blank[0], files_[2], blank[2]);
+    for (const merge_chunk& c :
+         merge_sequences(ids[0], ids[1], ids[2], diff_sequences(ids[0], ids[1], ours_costs),
+                         diff_sequences(ids[0], ids[2], theirs_costs))) {
       switch (c.what) {
         case kind::unchanged:
         case kind::ours:
@@ -77,12 +167,13 @@ class planner {
     return (*pictures_)[static_cast<std::size_t>(side)][picture];
   }
 
-  // Pictures that both sides changed. Where each side holds as many pictures as the base in
-  // their place, they are taken as changed in place, and merged a picture at a time;
-  // otherwise the two sides' pictures conflict as a whole, less any they share at each end.
+  // Pictures that both sides changed. Where each side changed them in place, they are merged
+  // a picture at a time; otherwise the two sides' pictures conflict as a whole, less any they
+  // share at each end.
   void merge_pictures(const merge_chunk& c) {
     const std::size_t count = c.base_end - c.base_begin;
-    if (c.ours_end - c.ours_begin == count && c.theirs_end - c.theirs_begin == count) {
+    if (c.in_place && c.ours_end - c.ours_begin == count &&
+        c.theirs_end - c.theirs_begin == count) {
       for (std::size_t k = 0; k < count; ++k) {
         merge_picture(c.base_begin + k, c.ours_begin + k, c.theirs_begin + k);
       }
@@ -140,7 +231,11 @@ class planner {
         ids[s].push_back(rows(bytes_of(side, p.row(r), p.row(r + 1))));
       }
     }
-    const std::vector<merge_chunk> chunks = merge_sequences(ids[0], ids[1], ids[2]);
+    const bool slots = ids[0].size() == ids[1].size() && ids[0].size() == ids[2].size();
+    const std::vector<merge_chunk> chunks =
+        slots ? merge_sequences(ids[0], ids[1], ids[2], slot_hunks(ids[0], ids[1]),
+                                slot_hunks(ids[0], ids[2]))
+              : merge_sequences(ids[0], ids[1], ids[2]);
     const std::uint64_t number = pictures_done_ + 1;
     const bool clean = std::none_of(chunks.begin(), chunks.end(),
                                     [](const merge_chunk& c) { return c.what == kind::conflict; });

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "merge/sequence_diff.hpp"
+
 namespace bitmaptext {
 
 // A stretch of the base and what each side holds in its place.
@@ -24,6 +26,7 @@ struct merge_chunk {
   std::size_t base_begin = 0, base_end = 0;
   std::size_t ours_begin = 0, ours_end = 0;
   std::size_t theirs_begin = 0, theirs_end = 0;
+  bool in_place = false;  // every change in it is in place on both sides
   bool operator==(const merge_chunk&) const = default;
 };
 
@@ -34,6 +37,14 @@ struct merge_chunk {
 // result is plain.
 std::vector<merge_chunk> merge_sequences(std::span<const std::uint32_t> base,
                                          std::span<const std::uint32_t> ours,
-                                         std::span<const std::uint32_t> theirs);
+                                         std::span<const std::uint32_t> theirs,
+                                         std::vector<hunk> ours_hunks,
+                                         std::vector<hunk> theirs_hunks);
+
+// The same, each side's hunks found with the given costs.
+std::vector<merge_chunk> merge_sequences(std::span<const std::uint32_t> base,
+                                         std::span<const std::uint32_t> ours,
+                                         std::span<const std::uint32_t> theirs,
+                                         const alignment_costs& costs = {});
 
 }  // namespace bitmaptext

@@ -40,9 +40,10 @@ struct tally {
     }
   }
   void print(const char* who) const {
-    std::printf("%-24s %6ld clean %6ld conflicts: %ld wrong, %ld true conflicts merged, "
-                "%ld false alarms\n",
-                who, clean, conflicts, wrong, missed, false_alarms);
+    std::printf(
+        "%-24s %6ld clean %6ld conflicts: %ld wrong, %ld true conflicts merged, "
+        "%ld false alarms\n",
+        who, clean, conflicts, wrong, missed, false_alarms);
   }
 };
 
@@ -69,8 +70,8 @@ bool git_merge(const std::string& dir, const reference::merge_case& c, std::stri
   write_file(dir + "/base", text_of(c.base));
   write_file(dir + "/ours", text_of(c.ours));
   write_file(dir + "/theirs", text_of(c.theirs));
-  const std::string command = "git merge-file -q '" + dir + "/ours' '" + dir + "/base' '" + dir +
-                              "/theirs'";
+  const std::string command =
+      "git merge-file -q '" + dir + "/ours' '" + dir + "/base' '" + dir + "/theirs'";
   const int status = std::system(command.c_str());
   if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) >= 128) {
     std::fprintf(stderr, "merge_differential: git merge-file failed\n");
@@ -109,7 +110,19 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "merge_differential: case %ld is not merged\n", n);
       return 1;
     }
-    merge.count(c, clean, clean && out.contents() == c.merged);
+    const bool right = clean ? !c.conflict && out.contents() == c.merged : true;
+    merge.count(c, clean, right);
+    if (!right && std::getenv("MERGE_DIFFERENTIAL_KEEP") != nullptr) {
+      // The first wrong merge's files, to look at.
+      const std::string keep = std::getenv("MERGE_DIFFERENTIAL_KEEP");
+      write_file(keep + "/base", c.base);
+      write_file(keep + "/ours", c.ours);
+      write_file(keep + "/theirs", c.theirs);
+      write_file(keep + "/true", c.conflict ? std::string() : c.merged);
+      write_file(keep + "/merged", out.contents());
+      std::fprintf(stderr, "merge_differential: case %ld kept in %s\n", n, keep.c_str());
+      return 1;
+    }
     if (with_git) {
       std::string merged;
       const bool git_clean = git_merge(dir, c, merged);

@@ -6,13 +6,16 @@
 // conflicts; a clean merge is wholly pictures; a conflict's text holds its markers in order,
 // each conflict's line being one that opens a conflict; and output that fails part-way keeps
 // the bytes before it. Choice 0 picks the output buffer's size, choices 1 and 2 a failure of
-// the output.
+// the output. The same bytes also draw a font whose true merge is known (merge_cases.hpp): a
+// clean merge of it must be that merge, and a true conflict must conflict.
+#include <random>
 #include <string>
 #include <vector>
 
 #include "fuzz_input.hpp"
 #include "memory_file.hpp"
 #include "merge/picture_merge.hpp"
+#include "merge_cases.hpp"
 
 namespace {
 
@@ -93,9 +96,31 @@ void require_markers_in_order(const merged& run) {
   }
 }
 
+void require_the_true_merge(const std::uint8_t* data, std::size_t size) {
+  // The bytes, two to a number, and then numbers of their own, since a glyph drawn unlike any
+  // other may take many.
+  std::size_t next = 0;
+  std::minstd_rand more(static_cast<std::uint32_t>(size));
+  const reference::draw_number draw = [&](std::uint32_t n) {
+    if (next + 2 > size) return static_cast<std::uint32_t>(more() % n);
+    const auto number = static_cast<std::uint32_t>(data[next] << 8 | data[next + 1]);
+    next += 2;
+    return number % n;
+  };
+  const reference::merge_case c = reference::random_merge_case(draw);
+  const merged run = merge(c.base, c.ours, c.theirs);
+  if (run.result.what == outcome::merged && (c.conflict || run.out != c.merged)) {
+    stop(c.conflict ? "a true conflict merges cleanly" : "a clean merge is not the true one");
+  }
+  if (run.result.what != outcome::merged && run.result.what != outcome::conflicts) {
+    stop("a font is not merged");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  require_the_true_merge(data, size);
   const fuzz::fuzz_input in = fuzz::split(data, size);
   const fuzz::choices choice = fuzz::choices_from(in);
   if (in.input.size() < 4) return 0;

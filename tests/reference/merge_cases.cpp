@@ -3,6 +3,7 @@
 
 #include <array>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace reference {
@@ -14,8 +15,25 @@ struct glyph_maker {
   const draw_number& draw;
   std::size_t height;
   std::set<std::string> taken;  // every glyph drawn so far, so that drawn glyphs are distinct
+  std::vector<std::pair<rows, rows>> drawn;  // and the glyph each was changed from
 
-  bool take(const rows& g) { return taken.insert(std::string(g.begin(), g.end())).second; }
+  bool take(const rows& g, const rows& from) {
+    if (!taken.insert(std::string(g.begin(), g.end())).second) return false;
+    drawn.emplace_back(g, from);
+    return true;
+  }
+  // Whether the glyph keeps fewer than half of its rows in the same place as any glyph so far
+  // (but `except`), so that it cannot pass for one of them changed.
+  bool unlike_all(const rows& g, const rows* except = nullptr) const {
+    for (const auto& [other, from] : drawn) {
+      // The two sides' changes of one glyph are alike, as they are in a real font.
+      if (except != nullptr && (other == *except || from == *except)) continue;
+      std::size_t same = 0;
+      for (std::size_t r = 0; r < height; ++r) same += g[r] == other[r];
+      if (2 * same >= height) return false;
+    }
+    return true;
+  }
 
   std::uint8_t random_row() { return static_cast<std::uint8_t>(draw(256)); }
 
@@ -41,26 +59,33 @@ struct glyph_maker {
 
   // A new glyph unlike any other.
   rows fresh(const rows* neighbour) {
-    for (;;) {
+    for (int tries = 0;; ++tries) {
       rows g(height, 0);
-      draw_rows(g, neighbour, 0, height);
+      // Where the neighbours leave no room, rows of its own.
+      draw_rows(g, tries < 100 ? neighbour : nullptr, 0, height);
+      if (tries >= 100) {
+        for (std::uint8_t& r : g) r = random_row();
+      }
       g[draw(static_cast<std::uint32_t>(height))] = random_row();
-      if (take(g)) return g;
+      if (unlike_all(g) && take(g, g)) return g;
     }
   }
 
-  // The glyph changed in place: fewer rows redrawn than kept, and unlike any other.
+  // The glyph changed in place: fewer rows redrawn than kept (a blank glyph, up to half of
+  // them), and unlike any other glyph but the other side's change of it.
   rows changed(const rows& from, const rows* neighbour) {
-    for (;;) {
+    const bool blank = from == rows(height, 0);
+    for (int tries = 0; tries < 100; ++tries) {
       rows g = from;
-      const std::size_t most = (height - 1) / 2;
+      const std::size_t most = blank ? height / 2 : (height - 1) / 2;
       const std::size_t count = 1 + draw(static_cast<std::uint32_t>(most));
       const std::size_t first = draw(static_cast<std::uint32_t>(height - count + 1));
       draw_rows(g, neighbour, first, count);
       g[first + draw(static_cast<std::uint32_t>(count))] ^=
           static_cast<std::uint8_t>(1U << draw(8));
-      if (take(g)) return g;
+      if (unlike_all(g, &from) && take(g, from)) return g;
     }
+    return from;  // left as it was
   }
 };
 
@@ -101,9 +126,9 @@ std::vector<rows> applied(const std::vector<rows>& base, const side_edit& e) {
 
 merge_case random_merge_case(const draw_number& draw) {
   static constexpr std::size_t heights[] = {4, 6, 8, 16};
-  glyph_maker make{draw, heights[draw(4)], {}};
+  glyph_maker make{draw, heights[draw(4)], {}, {}};
   const rows blank(make.height, 0);
-  make.take(blank);
+  make.take(blank, blank);
   // The base: runs of blank glyphs between glyphs drawn from their neighbours.
   const std::size_t size = draw(8) == 0 ? 2 + draw(300) : 1 + draw(40);
   std::vector<rows> base;

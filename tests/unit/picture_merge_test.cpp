@@ -198,9 +198,11 @@ TEST(PictureMerge, CleanCasesMergeToTheirPackedBytes) {
        replaced(replaced(assorted, 1, with_word(empty_rows, 7, 9)), 4, with_word(wide, 3, 555))},
       {"alike glyphs changed in place",
        pictures(6, glyph(7)),
-       replaced(replaced(pictures(6, glyph(7)), 1, glyph(1)), 4, glyph(4)),
-       replaced(pictures(6, glyph(7)), 2, glyph(2)),
-       {glyph(7), glyph(1), glyph(2), glyph(7), glyph(4), glyph(7)}},
+       replaced(replaced(pictures(6, glyph(7)), 1, with_row(glyph(7), 1, 1)), 4,
+                with_row(glyph(7), 4, 4)),
+       replaced(pictures(6, glyph(7)), 2, with_row(glyph(7), 2, 2)),
+       {glyph(7), with_row(glyph(7), 1, 1), with_row(glyph(7), 2, 2), glyph(7),
+        with_row(glyph(7), 4, 4), glyph(7)}},
       {"an empty file on one side", base, {}, base, {}},
       {"all empty", {}, {}, {}, {}},
   };
@@ -318,6 +320,104 @@ TEST(PictureMerge, ConflictsLeaveEveryPictureAsTextWithMarkersAroundTheLinesInCo
         EXPECT_TRUE(resolved(run.out, false) == packed(theirs_taken));
       }
     }
+  }
+}
+
+// Glyphs of a font that share one header line, as most fonts' glyphs do: a blank one, and
+// one drawn unlike any other.
+picture blank_glyph(std::size_t rows = 16) {
+  return {{8, static_cast<unsigned>(rows), 1, 0, 0, 0, 0, 0}, std::string(rows, '\0')};
+}
+picture drawn_glyph(unsigned n) {
+  picture p = blank_glyph();
+  for (std::size_t row = 0; row < 16; ++row) {
+    p.body[row] = static_cast<char>(((row % 2 ? n >> 8 : n) + row * 29) & 0xFF);
+  }
+  return p;
+}
+// A blank glyph drawn as a letter is: rows 3 to 12 of its 16.
+picture letter(unsigned n) {
+  picture p = blank_glyph();
+  for (std::size_t row = 3; row < 13; ++row) {
+    p.body[row] = static_cast<char>((n * 13 + row * 7) | 0x81);
+  }
+  return p;
+}
+
+// Merges that once finished cleanly and put a change in the wrong place, and merge correctly
+// when the fonts are merged as their texts.
+TEST(PictureMerge, ChangesLandWhereTheyWereMadeOrConflict) {
+  {
+    SCOPED_TRACE("blank glyphs drawn on both sides, a glyph added on one");
+    pictures base;
+    for (unsigned n = 0; n < 256; ++n) base.push_back(n < 128 ? drawn_glyph(n) : blank_glyph());
+    pictures ours = base, theirs = base, both = base;
+    for (unsigned n = 200; n < 204; ++n) ours[n] = both[n] = letter(n);
+    for (unsigned n = 206; n < 210; ++n) theirs[n] = both[n] = letter(n);
+    ours.push_back(drawn_glyph(256));
+    both.push_back(drawn_glyph(256));
+    for (const bool swapped : {false, true}) {
+      const merged run = swapped ? merge(packed(base), packed(theirs), packed(ours))
+                                 : merge(packed(base), packed(ours), packed(theirs));
+      EXPECT_EQ(run.result.what, outcome::merged);
+      EXPECT_TRUE(run.out == packed(both));
+    }
+  }
+  {
+    SCOPED_TRACE("a glyph inserted and another deleted on one side of a large font");
+    // A large blank stretch with a few glyphs in it, where ours draws blank glyphs and
+    // theirs changes the glyphs.
+    pictures base;
+    for (unsigned n = 0; n < 20000; ++n) {
+      const bool blank = n >= 3000 && n < 15000 ? n % 1000 != 0 : n % 7 < 3;
+      base.push_back(blank ? blank_glyph() : drawn_glyph(n));
+    }
+    pictures ours = base, theirs = base, both = base;
+    for (unsigned n = 5; n < 20000; n += 397) {
+      if (base[n].body == blank_glyph().body) continue;
+      theirs[n] = both[n] = with_row(base[n], n % 16, 0x5A);
+    }
+    for (unsigned n = 4000; n < 15000; n += 1000) theirs[n] = both[n] = with_row(base[n], 3, 0);
+    for (unsigned n = 3100; n < 15000; n += 500) ours[n] = both[n] = letter(n);
+    ours.erase(ours.begin() + 15004);
+    both.erase(both.begin() + 15004);
+    ours.insert(ours.begin() + 3001, drawn_glyph(30000));
+    both.insert(both.begin() + 3001, drawn_glyph(30000));
+    for (const bool swapped : {false, true}) {
+      const merged run = swapped ? merge(packed(base), packed(theirs), packed(ours))
+                                 : merge(packed(base), packed(ours), packed(theirs));
+      EXPECT_EQ(run.result.what, outcome::merged);
+      EXPECT_TRUE(run.out == packed(both));
+    }
+  }
+  {
+    SCOPED_TRACE("a row of one glyph changed differently, a glyph added on one side");
+    const picture pixel_1 = with_row(blank_glyph(), 1, 0x10);
+    const picture pixel_2 = with_row(blank_glyph(), 1, 0x08);
+    const pictures base = {blank_glyph(), blank_glyph(), drawn_glyph(7)};
+    const pictures ours = {pixel_1, blank_glyph(), with_row(drawn_glyph(7), 9, 0)};
+    const pictures theirs = {pixel_2, blank_glyph(), drawn_glyph(7), drawn_glyph(8)};
+    const merged run = merge(packed(base), packed(ours), packed(theirs));
+    EXPECT_EQ(run.result.what, outcome::conflicts);
+    const std::vector<std::string> ours_marker = {"<<<<<<< ours:f.bin"}, separator = {"======="},
+                                   theirs_marker = {">>>>>>> theirs:f.bin"};
+    EXPECT_EQ(run.out,
+              joined(part(pixel_1, 0, 2) + ours_marker + part(pixel_1, 2, 3) + separator +
+                     part(pixel_2, 2, 3) + theirs_marker + part(pixel_1, 3, 17) +
+                     text_lines({blank_glyph(), with_row(drawn_glyph(7), 9, 0), drawn_glyph(8)})));
+    EXPECT_EQ(run.result.conflicts, (std::vector<picture_conflict>{{1, 1, 3}}));
+  }
+  {
+    SCOPED_TRACE("rows of one glyph edited, not shifted");
+    const picture base{{8, 6, 1, 0, 0, 0, 0, 0}, {'\x00', '\x18', '\x18', '\x18', '\x7e', '\x00'}};
+    const picture ours = with_row(with_row(base, 0, 0x18), 1, 0x3c);
+    const picture theirs = with_row(base, 1, 0x7e);
+    const merged run = merge(packed({base}), packed({ours}), packed({theirs}));
+    EXPECT_EQ(run.result.what, outcome::conflicts);
+    EXPECT_EQ(run.out,
+              joined(part(base, 0, 1) + std::vector<std::string>{"<<<<<<< ours:f.bin"} +
+                     part(ours, 1, 3) + std::vector<std::string>{"======="} + part(theirs, 1, 3) +
+                     std::vector<std::string>{">>>>>>> theirs:f.bin"} + part(base, 3, 7)));
   }
 }
 
