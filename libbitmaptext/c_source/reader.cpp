@@ -153,9 +153,12 @@ class parser {
       advance();
       if (!on_directive_line()) return false;
       const bool quoted = current_.is == token::type::string;
-      const bool angled =
-          current_.is == token::type::other && current_.text == "<" && in_.take_header_name();
-      if (!quoted && !angled) return refuse_unexpected(want::header);
+      const bool angle = current_.is == token::type::other && current_.text == "<";
+      if (!quoted && !(angle && in_.take_header_name())) {
+        // The name's reading may have moved the text that the token was.
+        if (angle) current_.text = "<";
+        return refuse_unexpected(want::header);
+      }
       advance();
       if (!directive_end()) return false;
     }
