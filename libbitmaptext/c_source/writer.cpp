@@ -554,21 +554,33 @@ bool is_c_header_name(std::string_view header) {
                      [&](char c) { return c >= ' ' && c <= '~' && c != close && c != '\\'; });
 }
 
-c_source_written write_c_source(int in_fd, int out_fd, const c_source_options& options) {
+c_source_written write_c_source(int in_fd, int out_fd, const c_source_options& asked) {
   // Held whole: the file is checked to its end before the source's first byte is written.
   // A pipe that brings more than it holds is grown while the file is read, and the output
   // pipe for a file larger than it: each byte becomes six characters or more of source.
-  whole_input in(in_fd, options.io.read_call, [&] {
-    if (options.io.sized) options.io.sized({~std::uint64_t{0}, 0});
+  whole_input in(in_fd, asked.io.read_call, [&] {
+    if (asked.io.sized) asked.io.sized({~std::uint64_t{0}, 0});
   });
   c_source_written written;
   if (const int error = in.read_all()) {
     written.failed = failure::read(error);
     return written;
   }
-  if (options.io.sized) options.io.sized({in.size(), 6 * std::uint64_t{in.size()}});
-  const pictures_in pictures =
-      find_pictures(reinterpret_cast<const std::uint8_t*>(in.data()), in.size(), written);
+  if (asked.io.sized) asked.io.sized({in.size(), 6 * std::uint64_t{in.size()}});
+  const auto* file = reinterpret_cast<const std::uint8_t*>(in.data());
+  std::size_t size = in.size();
+  // A font's glyphs, as pictures of the width they share unless another is asked for.
+  c_source_options options = asked;
+  std::string pictures_of_file;
+  std::uint64_t shared_width = 0;
+  if (asked.pictures_of &&
+      asked.pictures_of(file, size, pictures_of_file, shared_width, written.failed)) {
+    if (written.failed) return written;
+    file = reinterpret_cast<const std::uint8_t*>(pictures_of_file.data());
+    size = pictures_of_file.size();
+    if (options.width == 0) options.width = shared_width;
+  }
+  const pictures_in pictures = find_pictures(file, size, written);
   if (written.what != c_source_written::problem::none) return written;
   if (!check_width(pictures, options.width, written)) return written;
   const header_set headers = find_headers(pictures);

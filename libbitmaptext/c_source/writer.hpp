@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,12 @@ struct c_source_options {
   std::span<const std::string_view> includes;  // headers to #include, with their <> or ""
   std::uint64_t width = 0;  // every picture's pixels a row, 1 to 8 x row bytes; 0: 8 x row bytes
   io_options io{};          // the read and write sizes, and write(2)
+  // A file that holds pictures in a form of its own (a font): true, with its pictures as a
+  // file of pictures and the pixel width they all have (0 where they differ), or the failure
+  // that refuses it; false for a file of pictures. Null: every file is a file of pictures.
+  std::function<bool(const std::uint8_t* file, std::size_t size, std::string& pictures,
+                     std::uint64_t& width, failure& refused)>
+      pictures_of{};
 };
 
 // What kept a file from being written as source; nothing is written then.

@@ -91,7 +91,9 @@ int digit_value(char c) {
 // its hex letters ('A' or 'a', 0 for none); with output, it writes the text. `whole` counts
 // the glyphs whose ENDCHAR has been read, and `whole_line` is the last one's line.
 font_problem walk(const std::uint8_t* file, std::size_t size, char& letters, output_stream* out,
-                  std::uint64_t& whole, std::uint64_t& whole_line) {
+                  std::uint64_t& whole, std::uint64_t& whole_line,
+                  const glyph_sink* take = nullptr) {
+  const bool decode = out != nullptr || take != nullptr;
   const char* text = reinterpret_cast<const char*>(file);
   font_lines lines;
   header_line_writer header_lines;
@@ -131,7 +133,7 @@ font_problem walk(const std::uint8_t* file, std::size_t size, char& letters, out
         length.count = line.size(), length.of = 2 * std::size_t{shape.row_bytes};
         return length;
       }
-      if (out != nullptr) {
+      if (decode) {
         std::uint8_t* bytes = rows.data() + row * shape.row_bytes;
         for (std::size_t i = 0; i < shape.row_bytes; ++i) {
           bytes[i] = static_cast<std::uint8_t>(digit_value(line[2 * i]) << 4 |
@@ -150,6 +152,7 @@ font_problem walk(const std::uint8_t* file, std::size_t size, char& letters, out
       in_bitmap = false;
       ++whole;
       whole_line = line_number;
+      if (take != nullptr) (*take)(lines.shape, rows.data());
       if (out != nullptr) {
         if (const failure shown = show_glyph(lines.shape, rows.data(), *out, header_lines)) {
           return {};
@@ -168,7 +171,7 @@ font_problem walk(const std::uint8_t* file, std::size_t size, char& letters, out
       in_bitmap = true;
       bitmap_line = line_number;
       row = 0;
-      if (out != nullptr) rows.resize(static_cast<std::size_t>(lines.shape.bytes()));
+      if (decode) rows.resize(static_cast<std::size_t>(lines.shape.bytes()));
     }
   }
   if (in_bitmap) {
@@ -212,6 +215,16 @@ font_problem show_bdf(const std::uint8_t* file, std::size_t size, output_stream&
   const std::string_view first = letters == 'a' ? "BDF hex lower\n" : "BDF hex upper\n";
   out.write(first.data(), first.size());
   return walk(file, size, letters, &out, whole, whole_line);
+}
+
+font_problem bdf_glyphs(const std::uint8_t* file, std::size_t size, const glyph_sink& take) {
+  char letters = 0;
+  std::uint64_t whole = 0, whole_line = 0;
+  if (font_problem problem = walk(file, size, letters, nullptr, whole, whole_line)) {
+    problem.whole_glyphs = whole, problem.whole_to_line = whole_line;
+    return problem;
+  }
+  return walk(file, size, letters, nullptr, whole, whole_line, &take);
 }
 
 file_failure pack_bdf(line_reader& in, output_stream& out, const row_rules& rules,

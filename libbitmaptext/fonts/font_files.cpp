@@ -79,6 +79,31 @@ font_kind font_of_text(std::string_view start) {
   return font_kind::none;
 }
 
+// The glyphs' width is the pixel width of their C source, unless a glyph sets bits past it.
+font_problem font_pictures(font_kind kind, const std::uint8_t* file, std::size_t size,
+                           std::string& pictures, std::uint64_t& width) {
+  bool first = true, bits_past = false;
+  const glyph_sink take = [&](const glyph_shape& shape, const std::uint8_t* bytes) {
+    std::uint8_t header[header_bytes];
+    const bitmap_header words = shape.header();
+    for (std::size_t i = 0; i < header_words; ++i) write_word(words.words[i], header + 2 * i);
+    pictures.append(reinterpret_cast<const char*>(header), header_bytes);
+    pictures.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(shape.bytes()));
+    if (first || width != shape.width) width = first ? shape.width : 0;
+    first = false;
+    // C source of a width drops the bits past it, so a glyph that sets some keeps its bytes'.
+    const unsigned past = 8 * unsigned{shape.row_bytes} - shape.width;
+    for (std::size_t row = 0; past != 0 && row < shape.height; ++row) {
+      if ((bytes[(row + 1) * shape.row_bytes - 1] & ((1u << past) - 1)) != 0) bits_past = true;
+    }
+  };
+  width = 0;
+  const font_problem problem =
+      kind == font_kind::bdf ? bdf_glyphs(file, size, take) : psf_glyphs(file, size, take);
+  if (bits_past) width = 0;
+  return problem;
+}
+
 font_failure show_any(const std::uint8_t* file, std::size_t size, output_stream& out,
                       const show_options& options) {
   const font_kind kind = font_of_file(file, size);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "conversion/picture_files.hpp"
@@ -34,6 +35,11 @@ struct font_failure {
 
   explicit operator bool() const { return static_cast<bool>(file); }
 };
+
+// A whole font's glyphs as a file of pictures, each glyph's header its width, height and
+// row bytes, and the width they all have (0 where they differ); else the problem.
+font_problem font_pictures(font_kind kind, const std::uint8_t* file, std::size_t size,
+                           std::string& pictures, std::uint64_t& width);
 
 // bitmaptext show: a font's text, or, for any other file, its pictures (show_file). A file
 // that starts as a font but is not a whole one is shown as pictures where it is wholly

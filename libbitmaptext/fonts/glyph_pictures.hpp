@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "conversion/encode_steps.hpp"
@@ -33,6 +34,9 @@ struct glyph_shape {
   }
   std::uint64_t bytes() const { return std::uint64_t{height} * row_bytes; }
 };
+
+// Takes each glyph of a font in turn: its shape and its bytes.
+using glyph_sink = std::function<void(const glyph_shape& shape, const std::uint8_t* bytes)>;
 
 // Writes a glyph's picture from its bytes (shape.bytes() of them).
 failure show_glyph(const glyph_shape& shape, const std::uint8_t* bytes, output_stream& out,

@@ -282,8 +282,11 @@ bool is_psf2(const std::uint8_t* bytes, std::size_t size) {
   return size >= 4 && bytes[0] == 0x72 && bytes[1] == 0xb5 && bytes[2] == 0x4a && bytes[3] == 0x86;
 }
 
-font_problem show_psf(const std::uint8_t* file, std::size_t size, output_stream& out) {
-  psf_header header;
+namespace {
+
+// The whole font checked: its header, where its table starts, and where the font ends.
+font_problem check_psf(const std::uint8_t* file, std::size_t size, psf_header& header,
+                       std::size_t& table) {
   if (font_problem problem = read_header(file, size, header)) return problem;
   const std::uint64_t start = header.header_size(), each = header.charsize();
   const std::uint64_t glyph_bytes = header.glyphs * each;
@@ -293,7 +296,7 @@ font_problem show_psf(const std::uint8_t* file, std::size_t size, output_stream&
     cut.offset = start + (cut.glyph - 1) * each;
     return cut;
   }
-  const auto table = static_cast<std::size_t>(start + glyph_bytes);
+  table = static_cast<std::size_t>(start + glyph_bytes);
   std::size_t end = table;
   if (header.has_table()) {
     font_problem problem;
@@ -307,6 +310,28 @@ font_problem show_psf(const std::uint8_t* file, std::size_t size, output_stream&
     after.offset = end, after.count = size - end;
     return after;
   }
+  return {};
+}
+
+}  // namespace
+
+font_problem psf_glyphs(const std::uint8_t* file, std::size_t size, const glyph_sink& take) {
+  psf_header header;
+  std::size_t table = 0;
+  if (font_problem problem = check_psf(file, size, header, table)) return problem;
+  const glyph_shape shape = header.shape();
+  const std::uint8_t* glyph = file + header.header_size();
+  for (std::uint64_t g = 0; g < header.glyphs; ++g, glyph += header.charsize()) take(shape, glyph);
+  return {};
+}
+
+font_problem show_psf(const std::uint8_t* file, std::size_t size, output_stream& out) {
+  psf_header header;
+  std::size_t table = 0;
+  if (font_problem problem = check_psf(file, size, header, table)) return problem;
+  const std::uint64_t start = header.header_size(), each = header.charsize();
+  const std::uint64_t glyph_bytes = header.glyphs * each;
+  const std::size_t end = size;
 
   // The font is whole: its text.
   std::string line = header.version2 ? "PSF2" : "PSF1";

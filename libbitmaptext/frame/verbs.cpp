@@ -70,7 +70,21 @@ outcome carray_verb(const verb_call& call, int in_fd, int out_fd, const frame_op
     }
   }
   source.io = options.conversion;
+  // A font's glyphs, with the width they share.
+  font_failure font_refused;
+  source.pictures_of = [&](const std::uint8_t* file, std::size_t size, std::string& pictures,
+                           std::uint64_t& width, failure& stop) {
+    font_refused.kind = font_of_file(file, size);
+    if (font_refused.kind == font_kind::none) return false;
+    font_refused.font = font_pictures(font_refused.kind, file, size, pictures, width);
+    if (font_refused.font) stop = {failure::kind::font_refused};
+    return true;
+  };
   const c_source_written written = write_c_source(in_fd, out_fd, source);
+  if (written.failed.what == failure::kind::font_refused) {
+    font_refused.file = file_failure{written.failed};
+    return font_file_outcome(font_refused);
+  }
   if (written.failed || written.what == c_source_written::problem::not_pictures) {
     const file_failure stopped = written.failed
                                      ? file_failure{written.failed}

@@ -345,3 +345,36 @@ TEST(Fonts, StrictPackHoldsAFontsRowsToTheirPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Fonts, CarrayWritesAFontsGlyphsWithTheirWidth) {
+  // Glyphs of 12 pixels whose bits past the width are clear.
+  std::string font = psf2(3, 12, 4);
+  for (std::size_t at = 33; at < font.size(); at += 2) font[at] = '\xf0';
+  const auto source = run_file_converter({"carray"}, font);
+  EXPECT_EQ(source.status, 0) << source.err;
+  EXPECT_NE(source.out.find("#define pictures_count 3\n"), std::string::npos);
+  EXPECT_NE(source.out.find("#define pictures_width 12\n"), std::string::npos);
+  // The glyphs come back from the source as pictures, each its width, height and row bytes.
+  const auto back = run_file_converter({"uncarray"}, source.out);
+  EXPECT_EQ(back.status, 0) << back.err;
+  std::string pictures;
+  for (int g = 0; g < 3; ++g) {
+    pictures += std::string("\0\x0c\0\x04\0\x02", 6) + std::string(10, '\0');
+    for (int r = 0; r < 4; ++r) pictures += "\xff\xf0";
+  }
+  EXPECT_EQ(back.out, pictures);
+  // Bits set past the width are kept: the source's width is then its bytes'.
+  const auto kept = run_file_converter({"carray"}, psf2(3, 12, 4));
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_NE(kept.out.find("#define pictures_width 16\n"), std::string::npos);
+  const auto cut = run_file_converter({"carray"}, psf2(3, 12, 4).substr(0, 40));
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cut.err,
+            "bitmaptext: standard input: the glyphs stop at byte 40: glyph 2 of 3 is cut "
+            "short\n");
+  EXPECT_EQ(cut.out, "");
+}
+
+}  // namespace
