@@ -390,7 +390,12 @@ so that a quit leaves the buffer as it was."
                             (bitmaptext--run (list "show" (file-local-name file)) t))))
                (status (car outcome))
                (why (cadr outcome)))
-          (when (and (eq status 1) (bitmaptext--conflict-text-p file text))
+          (when (and (eq status 1) (bitmaptext--conflict-text-p file))
+            ;; The file's own text is shown.
+            (with-current-buffer text
+              (erase-buffer)
+              (let ((coding-system-for-read 'utf-8-unix))
+                (bitmaptext--run-real-handler 'insert-file-contents (list file))))
             (message "bitmaptext: %s: merge conflict markers in the text of its pictures; %s"
                      (abbreviate-file-name file)
                      (if visit "opened as text" "inserted as text"))
@@ -417,28 +422,10 @@ so that a quit leaves the buffer as it was."
       (kill-buffer text))
     (list file size)))
 
-(defconst bitmaptext--conflict-marker "\\(?:<<<<<<<\\|>>>>>>>\\)\\(?: .*\\)?$"
-  "A line that opens or closes one side of a merge conflict.")
-
-(defun bitmaptext--conflict-text-p (file text)
-  "Whether FILE is the text of pictures with merge conflict markers in it.
-Cautious: every line is a header line of eight numbers, a row of \"#\" and
-\".\" or a conflict marker, the first is a header line or a marker, and there
-are markers.  FILE's text is read into the buffer TEXT."
-  (with-current-buffer text
-    (erase-buffer)
-    (let ((coding-system-for-read 'utf-8-unix)
-          (case-fold-search nil)
-          (line (concat "\\(?:[0-9]+\\(?: [0-9]+\\)\\{7\\}\\|[#.]*\\|"
-                        bitmaptext--conflict-marker
-                        "\\|=======$\\||||||||\\(?: .*\\)?\\)$")))
-      (bitmaptext--run-real-handler 'insert-file-contents (list file))
-      (goto-char (point-min))
-      (and (looking-at-p (concat "[0-9]+\\(?: [0-9]+\\)\\{7\\}$\\|<<<<<<<"))
-           (save-excursion (re-search-forward (concat "^" bitmaptext--conflict-marker) nil t))
-           (progn (while (and (not (eobp)) (looking-at-p line))
-                    (forward-line 1))
-                  (eobp))))))
+(defun bitmaptext--conflict-text-p (file)
+  "Whether FILE is a text of pictures with merge conflict markers in it.
+The converter says so: \"bitmaptext pack\" ends with status 3."
+  (eq 3 (car (bitmaptext--run (list "pack" "--strict" (file-local-name file)) nil))))
 
 (defun bitmaptext--take (source visit replace)
   "Insert the text of the buffer SOURCE at point, and give its length.
@@ -517,21 +504,14 @@ Nil when it is not wholly pictures or cannot be read."
 
 (defun bitmaptext--pack-message (message file first-line)
   "MESSAGE, the converter's refusal of a text on its standard input, for FILE.
-The text starts at line FIRST-LINE of the buffer: the lines named are the
-buffer's."
-  (let ((message (replace-regexp-in-string
-                  "\\`bitmaptext: standard input: "
-                  (format "bitmaptext: %s: " (abbreviate-file-name file)) message t t)))
-    (when (string-match "\\`<stdin>:\\([0-9]+\\)" message)
-      (setq message (replace-match
-                     (format "%s:%d" (abbreviate-file-name file)
+The text starts at line FIRST-LINE of the buffer.  The place
+\"<stdin>:LINE:COLUMN:\" it starts with becomes FILE's and the buffer's line,
+a place that `compilation-mode' and `next-error' go to."
+  (if (string-match "\\`<stdin>:\\([0-9]+\\)" message)
+      (replace-match (format "%s:%d" (abbreviate-file-name file)
                              (+ (string-to-number (match-string 1 message)) first-line -1))
-                     t t message)))
-    (replace-regexp-in-string
-     "\\<line \\([0-9]+\\)"
-     (lambda (match)
-       (format "line %d" (+ (string-to-number (substring match 5)) first-line -1)))
-     message t t)))
+                     t t message)
+    message))
 
 (defun bitmaptext--refused-position (message from)
   "Where the text from FROM has the line and column that MESSAGE names.
@@ -618,7 +598,7 @@ FIRST-LINE, and point moves there."
              (coding-system-for-read 'no-conversion)
              (outcome (bitmaptext--run '("pack" "--strict") out from to)))
         (unless (eq (car outcome) 0)
-          (let ((where (and (memq (car outcome) '(1 3)) bitmaptext--move-point
+          (let ((where (and bitmaptext--move-point
                             (bitmaptext--refused-position (cadr outcome) from))))
             (when (and where (/= where (point)))
               (push-mark nil t)

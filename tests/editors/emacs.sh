@@ -460,6 +460,37 @@ emacs_edit conflict.bin '(report "kind" bitmaptext--kind)' '(bytes-to "opened")'
 [ "$(report saved)" = none ] && cmp -s conflict.bin "$fixtures/font.bin" ||
   fail "a resolved conflict does not pack: $(report saved)"
 
+# The converter alone says what is a conflict (pack's status 3): bytes it says so of are
+# visited as their text.
+printf '#!/bin/sh\n[ "$1" != pack ] || exit 3\nexec bitmaptext "$@"\n' > says-conflict
+chmod +x says-conflict
+cp "$fixtures/not-a-picture.bin" said.bin
+emacs_edit said.bin "(setq bitmaptext-program \"$scratch/says-conflict\")" '(revert-buffer t t)' \
+  '(report "kind" bitmaptext--kind)'
+[ "$(report kind)" = text ] || fail "pack's status 3 is not taken: $(report kind)"
+
+# A refusal is a place that compilation-mode goes to (next-error), as is the converter's own
+# refusal of a text file run by M-x compile.
+cp "$fixtures/font.bin" font.bin
+sed '5s/.*/..X...../' font.txt > bad.txt
+emacs_edit font.bin '(forward-line 4)' '(delete-region (point) (line-end-position))' \
+  '(insert "..X.....")' '(goto-char (point-min))' '(setq refusal (fails (save-buffer)))' \
+  '(goto-char (point-min))' \
+  '(with-current-buffer (get-buffer-create "*refusal*")
+     (insert "\n" refusal "\n") (compilation-mode) (goto-char (point-min)) (next-error))' \
+  '(set-buffer (window-buffer))' \
+  '(report "refusal" (list (file-name-nondirectory buffer-file-name) (line-number-at-pos)
+     (1+ (current-column))))' \
+  '(set-buffer-modified-p nil)' \
+  '(let ((compilation (compile "bitmaptext pack --strict bad.txt > packed.bin")))
+     (while (process-live-p (get-buffer-process compilation)) (accept-process-output nil 0.1))
+     (with-current-buffer compilation (goto-char (point-min)) (next-error)))' \
+  '(set-buffer (window-buffer))' \
+  '(report "compile" (list (file-name-nondirectory buffer-file-name) (line-number-at-pos)
+     (1+ (current-column))))'
+[ "$(report refusal),$(report compile)" = '(font.bin 5 3),(bad.txt 5 3)' ] ||
+  fail "a refusal is not a place to go to: $(report refusal), $(report compile)"
+
 # The library as a package: package-install-file takes it, at the programs' version, and
 # checkdoc finds nothing to say.
 version=$(bitmaptext --version | sed -n '1s/^bitmaptext //p')

@@ -433,6 +433,17 @@ strict_saves() {
 "..é....."|5|3
 "8 16 1 8 16 0 0 0 9"|1|19
 END
+  # A refusal is a place that Vim's default 'errorformat' takes (:cexpr, then :cc goes
+  # there), as is the converter's own refusal of a text file run by :make.
+  pair bin
+  sed '5s/.*/..X...../' p.txt > bad.txt
+  vim_edit p.bin 'call setline(5, "..X.....")' 'silent! write' 'normal! gg0' \
+    'silent cexpr v:errmsg' 'silent cc' \
+    'call Report("refusal", expand("%:t") . "," . line(".") . "," . col("."))' \
+    'set hidden makeprg={\ bitmaptext\ pack\ --strict\ bad.txt\ >\ packed.bin;\ }' 'silent make' \
+    'call Report("make", expand("%:t") . "," . line(".") . "," . col("."))'
+  [ "$(report refusal),$(report make)" = "p.bin,5,3,bad.txt,5,3" ] ||
+    fail "a refusal is not a place to go to: $(report refusal), $(report make)"
   # A row shorter than its picture is clear at its end, whatever the clear width; the same
   # lines in a plain file are written as typed.
   pair bin
@@ -504,6 +515,14 @@ merge_conflicts() {
 20 #.#.#.#.
 1 8 16 1 8 16 1 0 0
 END
+  # The converter alone says what is a conflict (pack's status 3): bytes it says so of open
+  # as their text.
+  printf '#!/bin/sh\n[ "$1" != pack ] || exit 3\nexec bitmaptext "$@"\n' > says-conflict
+  chmod +x says-conflict
+  cp "$fixtures/not-a-picture.bin" said.bin
+  vim_edit said.bin "let g:bitmaptext_program = '$PWD/says-conflict'" 'edit!' \
+    'call Report("kind", b:bitmaptext . "," . &fileencoding)'
+  [ "$(report kind)" = text,bitmaptext ] || fail "pack's status 3 is not taken: $(report kind)"
   # Markers in a file whose first line is no header line: its bytes.
   { echo 'not a header'; echo '======='; } > markers.bin
   vim_edit markers.bin 'call Report("kind", b:bitmaptext)'

@@ -78,23 +78,15 @@ function s:buffer_size() abort
   return max([line2byte(line('$') + 1) - 1, 0])
 endfunction
 
-" The first line of a text of pictures, or of one with a merge conflict from git in it.
-let s:header = '^\s*\d\+\%(\s\+\d\+\)\{7}\s*$'
-let s:marker = '^\%(<<<<<<<\|=======\|>>>>>>>\|' . repeat('|', 7) . '\)\%( \|$\)'
-
-" FILE (which is not wholly pictures) is the text of pictures as git leaves it after a merge
-" with conflicts: its first line is a header line or a conflict marker, and it holds markers.
+" FILE (which is not wholly pictures) is a text of pictures with merge conflict markers, as
+" git leaves it after a merge that conflicted: the converter says so (status 3 of pack).
 function s:conflicted(file) abort
-  let start = readblob(a:file, 0, 4096)
-  let end = index(start, 10)
-  let bytes = blob2list(start)
-  let first = end == 0 ? '' : join(map(end < 0 ? bytes : bytes[: end - 1], 'nr2char(v:val)'), '')
-  if first !~# s:header && first !~# s:marker
-    return 0
-  endif
-  call system('grep -qaE ' . shellescape('^(<<<<<<<|=======|>>>>>>>)( |$)') . ' '
-        \ . shellescape(a:file))
-  return v:shell_error == 0
+  let packed = tempname()
+  try
+    return s:run(['pack', '--strict', s:name(a:file)], '', packed)[0] == 3
+  finally
+    call delete(packed)
+  endtry
 endfunction
 
 " 'fileencodings' with "bitmaptext" first while Vim reads a prepared text; put back once the
@@ -391,13 +383,11 @@ function s:pictures(file) abort
 endfunction
 
 " A diagnostic of "bitmaptext pack" on standard input, about the text from buffer line FIRST
-" on, naming the file and the buffer's lines.
+" on: the place "<stdin>:LINE:COLUMN:" it starts with becomes the file's and the buffer's line,
+" a place that :cexpr and 'errorformat' jump to.
 function s:pack_message(message, name, first) abort
-  let message = substitute(a:message, '^bitmaptext: standard input: ',
-        \ 'bitmaptext: ' . escape(a:name, '\&~') . ': ', '')
-  let message = substitute(message, '^<stdin>:\(\d\+\)',
+  return substitute(a:message, '^<stdin>:\(\d\+\)',
         \ '\=a:name . ":" . (submatch(1) + a:first - 1)', '')
-  return substitute(message, '\<line \zs\d\+', '\=submatch(0) + a:first - 1', 'g')
 endfunction
 
 " Writes the bytes of the file FROM into FILE, or appends them, and gives '' or why it could
@@ -496,7 +486,8 @@ function bitmaptext#write(file, first, last, append) abort
     unlet s:job
   endtry
   if job.failure !=# ''
-    let at = matchlist(job.refusal, '^.\{-}:\(\d\+\)\%(:\(\d\+\)\)\=: ')
+    let at = stridx(job.refusal, job.name . ':') == 0
+          \ ? matchlist(job.refusal[len(job.name):], '^:\(\d\+\)\%(:\(\d\+\)\)\=: ') : []
     if !empty(at)
       " Where the text does not pack, as for an error of :make.
       normal! m'
