@@ -7,40 +7,67 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "io/whole_input.hpp"
+
 namespace bitmaptext {
 namespace {
 
-// The whole file, or the errno of what failed; its permissions in `mode`.
-int read_file(const char* path, std::vector<std::uint8_t>& data, mode_t& mode) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
+// A file to read whole: ours must be a regular file, since the result replaces it, and is
+// not opened otherwise (a FIFO would wait for a writer, a device may do anything on opening).
+// Its descriptor and permissions, or the errno of what failed.
+struct opened_file {
+  int fd = -1;
+  mode_t mode = 0;
+  int error = 0;
+  bool not_regular = false;
+};
+
+// Whether a file may be ours; a folder is said as the system says it.
+bool may_be_replaced(const struct stat& status, opened_file& file) {
+  if (S_ISREG(status.st_mode)) return true;
+  if (S_ISDIR(status.st_mode)) {
+    file.error = EISDIR;
+  } else {
+    file.not_regular = true;
+  }
+  return false;
+}
+
+opened_file open_to_read(const char* path, bool replaced) {
+  opened_file file;
   struct stat status;
-  if (::fstat(fd, &status) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return error;
-  }
-  mode = status.st_mode & 07777;
-  // A file is read at its size, and one byte more to find its end; a pipe a piece at a time,
-  // so that no read's spare room is cleared twice.
-  constexpr std::size_t piece = std::size_t{1} << 16;
-  std::size_t want = S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) + 1 : piece;
-  for (;;) {
-    const std::size_t have = data.size();
-    data.resize(have + want);
-    want = piece;
-    const read_result got = read_some(fd, data.data() + have, data.size() - have);
-    data.resize(have + got.bytes);
-    if (got.error != 0 || got.bytes == 0) {
-      ::close(fd);
-      return got.error;
+  if (replaced) {
+    if (::stat(path, &status) != 0) {
+      file.error = errno;
+      return file;
     }
+    if (!may_be_replaced(status, file)) return file;
   }
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | (replaced ? O_NONBLOCK : 0));
+  if (fd < 0) {
+    file.error = errno;
+    return file;
+  }
+  // What was opened, which may not be what was looked at.
+  if (::fstat(fd, &status) != 0) {
+    file.error = errno;
+    ::close(fd);
+    return file;
+  }
+  if (replaced && !may_be_replaced(status, file)) {
+    ::close(fd);
+    return file;
+  }
+  file.fd = fd;
+  file.mode = status.st_mode & 07777;
+  return file;
 }
 
 merge_run trouble_with(merge_run::trouble what, const char* file, int error) {
@@ -57,15 +84,28 @@ merge_run run_merge(const merge_paths& paths, const merge_labels& labels,
                     const frame_options& options) {
   merge_run run;
   const std::array<const char*, 3> names{paths.base, paths.ours, paths.theirs};
-  std::array<std::vector<std::uint8_t>, 3> files;
+  std::array<std::unique_ptr<whole_input>, 3> files;
   std::array<mode_t, 3> modes{};
   for (std::size_t s = 0; s < 3; ++s) {
-    if (const int error = read_file(names[s], files[s], modes[s])) {
-      return trouble_with(merge_run::trouble::cannot_read, names[s], error);
-    }
+    const opened_file file = open_to_read(names[s], s == 1);
+    if (file.not_regular) return trouble_with(merge_run::trouble::not_regular, names[s], 0);
+    if (file.fd < 0) return trouble_with(merge_run::trouble::cannot_read, names[s], file.error);
+    modes[s] = file.mode;
+    files[s] = std::make_unique<whole_input>(file.fd, options.conversion.read_call, nullptr);
+    const int read_error = files[s]->read_all();
+    ::close(file.fd);
+    if (read_error != 0) return trouble_with(merge_run::trouble::cannot_read, names[s], read_error);
+  }
+  // A link to ours stays a link: the file it leads to is the one replaced.
+  std::string ours = paths.ours;
+  struct stat link;
+  if (::lstat(paths.ours, &link) == 0 && S_ISLNK(link.st_mode)) {
+    char* const target = ::realpath(paths.ours, nullptr);
+    if (target == nullptr) return trouble_with(merge_run::trouble::cannot_read, paths.ours, errno);
+    ours = target;
+    std::free(target);  // realpath gives memory of malloc
   }
   // The result is written beside ours, and renamed over it once it is complete.
-  const std::string ours = paths.ours;
   std::string scratch = ours.substr(0, ours.rfind('/') + 1) + ".bitmaptext-merge-XXXXXX";
   const int fd = ::mkostemp(scratch.data(), O_CLOEXEC);
   if (fd < 0) return trouble_with(merge_run::trouble::cannot_write, paths.ours, errno);
@@ -78,7 +118,9 @@ merge_run run_merge(const merge_paths& paths, const merge_labels& labels,
     ::close(fd);
     return fail(error);
   }
-  const auto input = [&](std::size_t s) { return merge_input{files[s].data(), files[s].size()}; };
+  const auto input = [&](std::size_t s) {
+    return merge_input{reinterpret_cast<const std::uint8_t*>(files[s]->data()), files[s]->size()};
+  };
   run.merged = merge_picture_files(input(0), input(1), input(2), labels, fd, options.conversion);
   const failure closed = close_failure(fd, options);
   switch (run.merged.what) {
@@ -92,7 +134,7 @@ merge_run run_merge(const merge_paths& paths, const merge_labels& labels,
       break;
   }
   if (closed) return fail(closed.error);
-  if (::rename(scratch.c_str(), paths.ours) != 0) return fail(errno);
+  if (::rename(scratch.c_str(), ours.c_str()) != 0) return fail(errno);
   return run;
 }
 
@@ -109,6 +151,11 @@ outcome merge_verb(const verb_call& call, int, int, const frame_options& options
     done.said.push_back({diagnostic::subject::none, {}, 0, 0, std::move(words)});
   };
   const auto number = [](std::uint64_t n) { return std::to_string(n); };
+  if (run.what == merge_run::trouble::not_regular) {
+    say(std::string(run.file) + ": not a regular file, which the merge would replace");
+    done.status = exit_status::trouble;
+    return done;
+  }
   if (run.what != merge_run::trouble::none) {
     const std::string why = std::string(run.file) + ": " + std::strerror(run.error);
     say(run.what == merge_run::trouble::cannot_write ? "cannot write " + why : why);

@@ -17,7 +17,7 @@ struct merge_paths {
 };
 
 struct merge_run {
-  enum class trouble { none, cannot_read, cannot_write };
+  enum class trouble { none, cannot_read, cannot_write, not_regular };  // not_regular: ours
   trouble what = trouble::none;
   const char* file = nullptr;  // the file that could not be read or written
   int error = 0;               // the errno
@@ -25,7 +25,9 @@ struct merge_run {
 };
 
 // Merges; ours is replaced (by a file renamed over it) when the merge was written, clean or
-// with conflicts, and is left as it is otherwise.
+// with conflicts, and is left as it is otherwise. Ours that is a link stays a link, and the
+// file it leads to is replaced; ours that is not a regular file (a FIFO, a device) is
+// refused, not opened, and never replaced.
 merge_run run_merge(const merge_paths& paths, const merge_labels& labels,
                     const frame_options& options = {});
 

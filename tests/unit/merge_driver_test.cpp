@@ -202,4 +202,70 @@ TEST_F(MergeDriver, TroubleAndArguments) {
   }
 }
 
+TEST_F(MergeDriver, OursThatIsALinkStaysALinkAndItsFileGetsTheResult) {
+  put("base", glyphs({10, 11}));
+  put("theirs", glyphs({10}) + glyphs({11}, 2, 0x42));
+  fs::create_directory(folder_ / "fonts");
+  put("fonts/font.bin", glyphs({10}, 5, 0x18) + glyphs({11}));
+  ::chmod(path("fonts/font.bin").c_str(), 0604);
+  // A link to a link, each relative to its own folder.
+  fs::create_symlink("fonts/font.bin", folder_ / "link");
+  fs::create_symlink("link", folder_ / "ours");
+  const run_result merged = run({"merge", path("base"), path("ours"), path("theirs"), "f.bin"});
+  EXPECT_EQ(merged.status, 0);
+  EXPECT_EQ(merged.err, "");
+  EXPECT_TRUE(fs::is_symlink(folder_ / "ours"));
+  EXPECT_EQ(fs::read_symlink(folder_ / "ours"), "link");
+  EXPECT_EQ(fs::read_symlink(folder_ / "link"), "fonts/font.bin");
+  EXPECT_TRUE(contents("fonts/font.bin") == glyphs({10}, 5, 0x18) + glyphs({11}, 2, 0x42));
+  struct stat status;
+  ASSERT_EQ(::stat(path("fonts/font.bin").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0604U);
+  EXPECT_EQ(files(), (std::vector<std::string>{"base", "fonts", "link", "ours", "theirs"}));
+  EXPECT_EQ(fs::directory_iterator(folder_ / "fonts")->path().filename(), "font.bin");
+
+  // A link that leads nowhere is a file that cannot be read.
+  fs::remove(folder_ / "fonts/font.bin");
+  const run_result dangling = run({"merge", path("base"), path("ours"), path("theirs")});
+  EXPECT_EQ(dangling.status, 2);
+  EXPECT_EQ(dangling.err, "bitmaptext: " + path("ours") + ": No such file or directory\n");
+  EXPECT_TRUE(fs::is_symlink(folder_ / "ours"));
+}
+
+TEST_F(MergeDriver, OursThatIsAFifoIsRefusedNotOpenedAndNotReplaced) {
+  put("base", glyphs({10, 11}));
+  put("theirs", glyphs({10}) + glyphs({11}, 2, 0x42));
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  fs::create_symlink("fifo", folder_ / "link");
+  // Opened, the FIFO would wait for a writer that never comes.
+  for (const char* ours : {"fifo", "link"}) {
+    SCOPED_TRACE(ours);
+    const run_result merged = run({"merge", path("base"), path(ours), path("theirs"), "f.bin"});
+    EXPECT_EQ(merged.status, 2);
+    EXPECT_EQ(merged.err, "bitmaptext: " + path(ours) +
+                              ": not a regular file, which the merge would replace\n");
+    EXPECT_TRUE(fs::is_fifo(folder_ / "fifo"));
+    EXPECT_EQ(files(), (std::vector<std::string>{"base", "fifo", "link", "theirs"}));
+  }
+}
+
+TEST_F(MergeDriver, OursThatIsADeviceIsRefusedAndNotReplaced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a device node takes root";
+  put("base", glyphs({10, 11}));
+  put("theirs", glyphs({10}) + glyphs({11}, 2, 0x42));
+  // A node of its own, in the test's folder, for the device that /dev/null is.
+  struct stat null;
+  ASSERT_EQ(::stat("/dev/null", &null), 0);
+  ASSERT_EQ(::mknod(path("device").c_str(), S_IFCHR | 0666, null.st_rdev), 0);
+  const run_result merged = run({"merge", path("base"), path("device"), path("theirs")});
+  EXPECT_EQ(merged.status, 2);
+  EXPECT_EQ(merged.err, "bitmaptext: " + path("device") +
+                            ": not a regular file, which the merge would replace\n");
+  struct stat status;
+  ASSERT_EQ(::lstat(path("device").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISCHR(status.st_mode));
+  EXPECT_EQ(status.st_rdev, null.st_rdev);
+  EXPECT_EQ(files(), (std::vector<std::string>{"base", "device", "theirs"}));
+}
+
 }  // namespace
