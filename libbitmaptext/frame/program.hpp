@@ -52,9 +52,10 @@ using run_function = std::function<outcome(int in_fd, int out_fd, const frame_op
 //   path, so that the next reader starts where this one stopped;
 // - the output is closed and the close checked, since some file systems report a lost write
 //   only there;
-// - what failed goes to standard error, one line each: a failed read or write first, then a
-//   failed close, then what the run refused. Returns the exit status. (Memory that runs out
-//   is the programs' operator new's to report, in memory_exhausted.cpp.)
+// - what failed goes to standard error, one line each: the run's failure first (a read, a
+//   write, a filter's refusal), then a failed close, then the lines the run said.
+// Returns the exit status. (Memory that runs out is the programs' operator new's to report,
+// in memory_exhausted.cpp.)
 int run_in_frame(const program& who, const run_streams& streams, int in_fd, int out_fd,
                  const run_function& run, const frame_options& options = {});
 
