@@ -112,36 +112,34 @@ char* put_code_point(std::uint32_t value, char* p) {
   return p;
 }
 
-// Past the end mark of the entry at `at`, which the table, ending at `end`, holds whole.
-std::size_t entry_mark(const std::uint8_t* file, std::size_t at, std::size_t end, bool version2) {
-  // Entries are mostly a few bytes: a loop costs less than a call of memchr.
-  if (version2) {
-    while (at < end && file[at] != psf2_end) ++at;
-    return at + 1;
-  }
-  while ((file[at] & file[at + 1]) != 0xFF) at += 2;
-  return at + 2;
-}
-
 // Writes the values of a glyph's Unicode entry from `at`, which the table holds whole, as
-// tokens from `p`; returns past the last, and moves `at` past the entry's end mark.
-char* put_entry(const std::uint8_t* file, std::size_t& at, bool version2, char* p) {
+// tokens from `p`, those that start before `stop`; returns past the last token, moves `at`
+// past them and, at the entry's end, past its end mark, setting `ended`.
+char* put_entry(const std::uint8_t* file, std::size_t& at, std::size_t stop, bool version2, char* p,
+                bool& ended) {
+  ended = true;
   if (!version2) {
-    for (;; at += 2) {
+    for (; at < stop; at += 2) {
       const auto value = static_cast<std::uint32_t>(file[at] | file[at + 1] << 8);
-      if (value == psf1_end) break;
+      if (value == psf1_end) {
+        at += 2;
+        return p;
+      }
       if (value == psf1_sequence) {
         *p++ = ' ', *p++ = ';';
       } else {
         p = put_code_point(value, p);
       }
     }
-    at += 2;
+    ended = false;
     return p;
   }
-  for (;;) {
+  while (at < stop) {
     const std::uint8_t lead = file[at];
-    if (lead == psf2_end) break;
+    if (lead == psf2_end) {
+      ++at;
+      return p;
+    }
     if (lead == psf2_sequence) {
       *p++ = ' ', *p++ = ';';
       ++at;
@@ -153,31 +151,29 @@ char* put_entry(const std::uint8_t* file, std::size_t& at, bool version2, char* 
     p = put_code_point(value, p);
     at += length;
   }
-  ++at;
+  ended = false;
   return p;
 }
 
-// The line of the glyph's Unicode entry at `at`, which the table holds whole, ending at
-// `end` (its end mark included); `at` moves past it. A token takes at most nine characters
-// (" U+10FFFF"), and PSF1's two bytes or PSF2's one byte each at least make one, so the line
-// is written in one piece unless it is larger than the output buffer.
+// The line of the glyph's Unicode entry at `at`, which the table, ending at `end`, holds
+// whole; `at` moves past it. The line goes out a piece at a time, each of the tokens that
+// start in the next `piece` bytes: a token takes at most nine characters (" U+10FFFF"), and
+// each starts a byte or two of the entry, so a piece fits the smallest output buffer.
 void show_entry(const std::uint8_t* file, std::size_t& at, std::size_t end, bool version2,
                 output_stream& out) {
   constexpr std::string_view word = "unicode";
-  const std::size_t widest = word.size() + 9 * (end - at) + 1;
-  if (widest <= out.capacity()) {
-    char* line = out.reserve(widest);
-    std::memcpy(line, word.data(), word.size());
-    char* p = put_entry(file, at, version2, line + word.size());
-    *p++ = '\n';
+  constexpr std::size_t piece = 24;
+  char* line = out.reserve(word.size() + 9 * piece + 1);
+  std::memcpy(line, word.data(), word.size());
+  char* p = line + word.size();
+  for (bool ended = false;;) {
+    p = put_entry(file, at, std::min(end, at + piece), version2, p, ended);
+    if (ended) break;
     out.commit(static_cast<std::size_t>(p - line));
-    return;
+    p = line = out.reserve(9 * piece + 1);
   }
-  std::string line(word);
-  line.resize(widest);
-  char* p = put_entry(file, at, version2, line.data() + word.size());
   *p++ = '\n';
-  out.write(line.data(), static_cast<std::size_t>(p - line.data()));
+  out.commit(static_cast<std::size_t>(p - line));
 }
 
 // The header read and held to what the text can hold: a problem, or none.
@@ -351,8 +347,7 @@ font_problem show_psf(const std::uint8_t* file, std::size_t size, output_stream&
   const bitmap_header glyph_header = shape.header();
   byte_reader glyphs(file + start, static_cast<std::size_t>(glyph_bytes));
   for (std::uint64_t glyph = 0; glyph < header.glyphs && !out.failed(); ++glyph) {
-    if (header.has_table())
-      show_entry(file, entry, entry_mark(file, entry, end, header.version2), header.version2, out);
+    if (header.has_table()) show_entry(file, entry, end, header.version2, out);
     if (show_picture(glyph_header, glyphs, out, header_lines)) break;
   }
   return {};

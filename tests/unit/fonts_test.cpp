@@ -103,6 +103,9 @@ TEST(Fonts, EachFontComesBackByteForByte) {
       {"PSF1 with a table of sequences", psf1(6, 2, psf1_table())},
       {"PSF2 of 12 pixels, bits past the width set", psf2(3, 12, 4, wide_table)},
       {"PSF2 of glyphs without rows", psf2(3, 8, 0)},
+      {"PSF2 of long Unicode entries",
+       psf2(2, 8, 1, std::string(300, 'a') + "\xfe" + std::string(100, '\x7f') + "\xff" +
+                         std::string(50, '\xfe') + "\xf4\x8f\xbf\xbf\xff")},
       {"PSF2 of no glyphs", psf2(0, 8, 16)},
       {"BDF", small_bdf},
   };
@@ -111,6 +114,10 @@ TEST(Fonts, EachFontComesBackByteForByte) {
     const auto shown = run_file_converter({"show"}, c.font);
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(shown.err, "");
+    // The smallest output buffer breaks the text everywhere, long lines included.
+    bitmaptext::frame_options small;
+    small.conversion.write = 1;
+    EXPECT_EQ(run_file_converter({"show"}, c.font, small).out, shown.out);
     for (const char* pack : {"", "--strict"}) {
       std::vector<const char*> args = {"pack"};
       if (*pack != '\0') args.push_back(pack);
