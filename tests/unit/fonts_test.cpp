@@ -104,8 +104,9 @@ TEST(Fonts, EachFontComesBackByteForByte) {
       {"PSF2 of 12 pixels, bits past the width set", psf2(3, 12, 4, wide_table)},
       {"PSF2 of glyphs without rows", psf2(3, 8, 0)},
       {"PSF2 of long Unicode entries",
-       psf2(2, 8, 1, std::string(300, 'a') + "\xfe" + std::string(100, '\x7f') + "\xff" +
-                         std::string(50, '\xfe') + "\xf4\x8f\xbf\xbf\xff")},
+       psf2(2, 8, 1,
+            std::string(300, 'a') + "\xfe" + std::string(100, '\x7f') + "\xff" +
+                std::string(50, '\xfe') + "\xf4\x8f\xbf\xbf\xff")},
       {"PSF2 of no glyphs", psf2(0, 8, 16)},
       {"BDF", small_bdf},
   };
