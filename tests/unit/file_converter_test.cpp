@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "in_process.hpp"
+#include "pixels/layouts.hpp"
 
 namespace {
 
@@ -71,6 +73,20 @@ TEST(FileConverterFrame, HelpAnywhereAndTheVersion) {
   ASSERT_EQ(alone.status, 0);
   EXPECT_EQ(alone.err, "");
   EXPECT_EQ(alone.out.rfind("usage: bitmaptext show [--rest=hex] [FILE]\n", 0), 0U) << alone.out;
+  // The layouts it names are the records' own, every one.
+  const std::size_t from = alone.out.find("\n  --layout=NAME") + 1;
+  const std::string told = alone.out.substr(from, alone.out.find("\n  --name=", from) - from);
+  std::vector<std::string> words(1);
+  for (const char c : told.substr(15)) {
+    if ((c >= 'a' && c <= 'z') || c == '-') {
+      words.back() += c;
+    } else if (!words.back().empty()) {
+      words.emplace_back();
+    }
+  }
+  for (const bitmaptext::layout_record& layout : bitmaptext::layouts()) {
+    EXPECT_EQ(std::count(words.begin(), words.end(), std::string(layout.name)), 1) << told;
+  }
   // Whatever else the line holds, before "--"; after it, "--help" is a file's name.
   for (const std::vector<const char*>& args :
        std::vector<std::vector<const char*>>{{"show", "--help"},
