@@ -338,7 +338,8 @@ C_ARRAY_LAYOUTS = ("rows", "rows-lsb", "pages", "columns", "columns-lsb")
 def c_arrays(bitmaptext, work, rng, rounds=None):
     """CPU time of carray against cat of its output, and of uncarray against cat of its input
     (the same source), on a font of 200,000 random glyphs of 8 x 16 pixels (6.4 MB packed, a
-    source of about 84 MB), each in pairs of its own. The goals (3) are held in the default
+    source of about 84 MB), and on the same glyphs each with a header of its own (a source
+    with a table), each in pairs of its own. The goals (3) are held in the default
     layout, rows; the others are measured beside it. Gives whether the goals were met."""
     bitmaptext = os.path.abspath(bitmaptext)
     font = os.path.join(work, "glyphs.bin")
@@ -346,7 +347,20 @@ def c_arrays(bitmaptext, work, rng, rounds=None):
         with open(font, "wb") as f:
             for n in range(GLYPHS):
                 f.write(header(8, 16, 1) + os.urandom(16))
+    # The same glyphs, each with a header of its own (its last word its number, as fonts keep
+    # a glyph's code): a source with a table of each picture's offset and header.
+    coded = os.path.join(work, "coded-glyphs.bin")
+    if not os.path.exists(coded):
+        with open(font, "rb") as f, open(coded, "wb") as out:
+            for n in range(GLYPHS):
+                glyph = f.read(32)
+                out.write(glyph[:14] + (n % 65536).to_bytes(2, "big") + glyph[16:])
     cells = {}
+    coded_source = os.path.join(work, "coded-glyphs.c")
+    sh(f"{bitmaptext} carray {coded} > {coded_source}")
+    cells["carray a header a glyph"] = (f"{bitmaptext} carray {coded}", f"cat {coded_source}")
+    cells["uncarray a header a glyph"] = (f"{bitmaptext} uncarray {coded_source}",
+                                          f"cat {coded_source}")
     for layout in C_ARRAY_LAYOUTS:
         source = os.path.join(work, f"glyphs-{layout}.c")
         sh(f"{bitmaptext} carray --layout={layout} {font} > {source}")
@@ -366,6 +380,9 @@ def c_arrays(bitmaptext, work, rng, rounds=None):
             met &= not missed
             shown.append(f"{median:.2f} ({low:.2f}–{high:.2f}){' (missed)' if missed else ''}")
         print(f"| {layout} | {shown[0]} | {shown[1]} | {'3' if layout == 'rows' else ''} |")
+    shown = ["{:.2f} ({:.2f}–{:.2f})".format(*median_and_quartiles(ratios[f"{verb} a header a glyph"]))
+             for verb in ("carray", "uncarray")]
+    print(f"| rows, a header a glyph | {shown[0]} | {shown[1]} | |")
     return met
 
 
