@@ -83,10 +83,4 @@ bool starts_with_number(std::string_view line) {
   return (c >= '0' && c <= '9') || c == '+' || c == '-';
 }
 
-std::string_view first_word(std::string_view line) {
-  std::size_t end = 0;
-  while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
-  return line.substr(0, end);
-}
-
 }  // namespace bitmaptext

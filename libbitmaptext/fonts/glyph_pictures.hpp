@@ -79,6 +79,10 @@ class glyph_reader {
 bool starts_with_number(std::string_view line);
 
 // The line's first word, up to a blank or its end.
-std::string_view first_word(std::string_view line);
+inline std::string_view first_word(std::string_view line) {
+  std::size_t end = 0;
+  while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+  return line.substr(0, end);
+}
 
 }  // namespace bitmaptext

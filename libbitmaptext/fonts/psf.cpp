@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "fonts/psf.hpp"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -229,10 +228,17 @@ bool read_unicode_line(std::string_view line, std::uint64_t line_number, bool ve
     std::uint32_t value = 0;
     std::size_t digits = 0, p = start + 2;
     if (line[at] == ' ' && line.substr(start, 2) == "U+") {
-      for (; p < line.size() && digits < 7 && std::isxdigit(static_cast<unsigned char>(line[p]));
-           ++p, ++digits) {
+      for (; p < line.size() && digits < 7; ++p, ++digits) {
         const char c = line[p];
-        const auto digit = static_cast<std::uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+        const char lower = static_cast<char>(c | 0x20);
+        std::uint32_t digit = 0;
+        if (c >= '0' && c <= '9') {
+          digit = static_cast<std::uint32_t>(c - '0');
+        } else if (lower >= 'a' && lower <= 'f') {
+          digit = static_cast<std::uint32_t>(lower - 'a' + 10);
+        } else {
+          break;
+        }
         value = value << 4 | digit;
       }
     }
