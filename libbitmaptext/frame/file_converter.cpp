@@ -39,7 +39,10 @@ constexpr verb_option uncarray_options[] = {layout_option};
 // The verbs, in the order that the usage lists them. A verb is a row here and its run
 // function (docs/development.md says how to add one).
 constexpr verb verbs[] = {
-    {"show", "every picture of FILE as its text picture", show_options, "[FILE]", 0, 1, show_verb},
+    {"show",
+     "every picture of FILE as its text picture; of a PSF or BDF font, its\nglyphs and its own "
+     "data",
+     show_options, "[FILE]", 0, 1, show_verb},
     {"pack", "a text of pictures packed back into the file's bytes", pack_options, "[FILE]", 0, 1,
      pack_verb},
     {"carray", "the pictures as C source: their bytes beside their rows, and what\nfinds each",
