@@ -189,8 +189,10 @@ failure encode(line_reader& in, int out_fd, const io_options& options) {
 
 bool is_conflict_marker(const char* chars, std::size_t length) {
   if (length < 7 || std::strchr("<|=>", chars[0]) == nullptr || chars[0] == '\0') return false;
-  if (std::count(chars, chars + 7, chars[0]) != 7) return false;
-  return length == 7 || chars[7] == ' ';
+  // Seven signs or more: git's conflict-marker-size may make them longer.
+  const std::size_t signs = static_cast<std::size_t>(
+      std::find_if(chars, chars + length, [&](char c) { return c != chars[0]; }) - chars);
+  return signs >= 7 && (signs == length || chars[signs] == ' ');
 }
 
 failure header_failure(const header_problem& problem) {

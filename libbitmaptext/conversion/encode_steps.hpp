@@ -103,8 +103,8 @@ rows_read encode_body(line_reader& in, output_stream& out, const header_line& he
 rows_read encode_picture_rows(line_reader& in, output_stream& out, const header_line& header,
                               line_buffer& buffer, const row_rules& rules = {});
 
-// A line that a merge leaves around conflicting lines: seven of one marker character, then
-// the end of the line or a space and a label.
+// A line that a merge leaves around conflicting lines: seven or more of one marker character
+// (git's conflict-marker-size), then the end of the line or a space and a label.
 bool is_conflict_marker(const char* chars, std::size_t length);
 
 // Strict rules for a header line: its eight numbers alone, with blanks around them. The

@@ -35,6 +35,12 @@ constexpr verb_option carray_options[] = {
     {"--width=", "N", "every picture N pixels wide, N columns in the column layouts"},
 };
 constexpr verb_option uncarray_options[] = {layout_option};
+constexpr verb_option merge_options[] = {
+    {"--conflict-style=", "STYLE",
+     "merge (the default, as an empty STYLE), diff3 or zdiff3, as git's\n"
+     "merge.conflictStyle: diff3 and zdiff3 show the base's lines too"},
+    {"--marker-size=", "N", "conflict markers of N characters, as git's %L (7 unless told)"},
+};
 
 // The verbs, in the order that the usage lists them. A verb is a row here and its run
 // function (docs/development.md says how to add one).
@@ -52,11 +58,7 @@ constexpr verb verbs[] = {
     {"merge",
      "git's merge driver: OURS replaced by the merge of the three files'\n"
      "pictures, or by their text with conflict markers; NAME for messages",
-     {},
-     "BASE OURS THEIRS [NAME]",
-     3,
-     4,
-     merge_verb},
+     merge_options, "BASE OURS THEIRS [NAME]", 3, 4, merge_verb},
 };
 
 constexpr program bitmaptext_program{"bitmaptext", true, exit_status::trouble};
@@ -133,7 +135,10 @@ bool take_option(const verb& v, std::string_view argument, verb_call& call) {
 bool parse(const verb& v, int argc, const char* const* argv, verb_call& call) {
   int first = 2;
   if (!v.reads_input()) {
-    // Taken as they are: git's merge driver is given a path that may start with a dash.
+    // Its options first; then, after "--" or from the first argument that is none of them,
+    // the operands taken as they are: git's merge driver is given a path that may start with
+    // a dash.
+    while (first < argc && take_option(v, argv[first], call)) ++first;
     if (first < argc && std::string_view(argv[first]) == "--") ++first;
     call.operands.assign(argv + first, argv + argc);
     return call.operands.size() >= v.fewest && call.operands.size() <= v.most;

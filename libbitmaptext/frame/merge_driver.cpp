@@ -7,17 +7,24 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "frame/c_source_words.hpp"  // option_refused
 #include "io/whole_input.hpp"
 
 namespace bitmaptext {
 namespace {
+
+// The longest conflict markers: git's own limit is far below.
+constexpr std::size_t most_marker_size = 1000;
 
 // A file to read whole: ours must be a regular file, since the result replaces it, and is
 // not opened otherwise (a FIFO would wait for a writer, a device may do anything on opening).
@@ -81,7 +88,7 @@ merge_run trouble_with(merge_run::trouble what, const char* file, int error) {
 }  // namespace
 
 merge_run run_merge(const merge_paths& paths, const merge_labels& labels,
-                    const frame_options& options) {
+                    const frame_options& options, conflict_style style) {
   merge_run run;
   const std::array<const char*, 3> names{paths.base, paths.ours, paths.theirs};
   std::array<std::unique_ptr<whole_input>, 3> files;
@@ -121,7 +128,8 @@ merge_run run_merge(const merge_paths& paths, const merge_labels& labels,
   const auto input = [&](std::size_t s) {
     return merge_input{reinterpret_cast<const std::uint8_t*>(files[s]->data()), files[s]->size()};
   };
-  run.merged = merge_picture_files(input(0), input(1), input(2), labels, fd, options.conversion);
+  run.merged =
+      merge_picture_files(input(0), input(1), input(2), labels, fd, options.conversion, style);
   const failure closed = close_failure(fd, options);
   switch (run.merged.what) {
     case merge_result::outcome::not_pictures:
@@ -145,7 +153,29 @@ outcome merge_verb(const verb_call& call, int, int, const frame_options& options
   const std::string name = named ? operands[3] : paths.ours;
   const std::string ours = named ? "ours:" + name : "ours";
   const std::string theirs = named ? "theirs:" + name : "theirs";
-  const merge_run run = run_merge(paths, {ours, theirs}, options);
+  const std::string base = named ? "base:" + name : "base";
+  merge_labels labels{ours, theirs, base};
+  conflict_style style = conflict_style::merge;
+  if (const std::optional<std::string_view> given = call.option("--conflict-style=")) {
+    if (*given == "diff3") {
+      style = conflict_style::diff3;
+    } else if (*given == "zdiff3") {
+      style = conflict_style::zdiff3;
+    } else if (!given->empty() && *given != "merge") {
+      return option_refused("--conflict-style=" + std::string(*given) +
+                            " is not merge, diff3 or zdiff3");
+    }
+  }
+  if (const std::optional<std::string_view> size = call.option("--marker-size=")) {
+    const char* const end = size->data() + size->size();
+    const auto [stop, error] = std::from_chars(size->data(), end, labels.marker_size);
+    if (error != std::errc() || stop != end || labels.marker_size == 0 ||
+        labels.marker_size > most_marker_size) {
+      return option_refused("--marker-size=" + std::string(*size) + " is not a number from 1 to " +
+                            std::to_string(most_marker_size));
+    }
+  }
+  const merge_run run = run_merge(paths, labels, options, style);
   outcome done;
   const auto say = [&](std::string words) {
     done.said.push_back({diagnostic::subject::none, {}, 0, 0, std::move(words)});

@@ -29,7 +29,8 @@ struct merge_run {
 // file it leads to is replaced; ours that is not a regular file (a FIFO, a device) is
 // refused, not opened, and never replaced.
 merge_run run_merge(const merge_paths& paths, const merge_labels& labels,
-                    const frame_options& options = {});
+                    const frame_options& options = {},
+                    conflict_style style = conflict_style::merge);
 
 // bitmaptext merge BASE OURS THEIRS [NAME], as git's merge driver, the verb's run function:
 // the merge, and all the words of its diagnostics and conflict markers.

@@ -40,8 +40,8 @@ void write_header_text(const picture_place& p, output_stream& out) {
   out.commit(write_header_line(p.header, out.reserve(max_header_line)));
 }
 
-void write_marker(std::string_view marker, std::string_view label, output_stream& out) {
-  out.write(marker.data(), marker.size());
+void write_marker(char sign, std::size_t size, std::string_view label, output_stream& out) {
+  for (std::size_t k = 0; k < size; ++k) out.put(sign);
   if (!label.empty()) {
     out.put(' ');
     out.write(label.data(), label.size());
@@ -90,13 +90,16 @@ void write_text(const merge_plan& plan, const merge_files& files, const merge_la
         break;
       }
       case merge_piece::kind::ours_marker:
-        write_marker("<<<<<<<", labels.ours, out);
+        write_marker('<', labels.marker_size, labels.ours, out);
+        break;
+      case merge_piece::kind::base_marker:
+        write_marker('|', labels.marker_size, labels.base, out);
         break;
       case merge_piece::kind::separator:
-        write_marker("=======", {}, out);
+        write_marker('=', labels.marker_size, {}, out);
         break;
       case merge_piece::kind::theirs_marker:
-        write_marker(">>>>>>>", labels.theirs, out);
+        write_marker('>', labels.marker_size, labels.theirs, out);
         break;
     }
   }

@@ -10,10 +10,13 @@
 
 namespace bitmaptext {
 
-// What follows "<<<<<<< " and ">>>>>>> " on the conflict markers.
+// What follows "<<<<<<< ", "||||||| " and ">>>>>>> " on the conflict markers, and how long
+// the markers are (git's conflict-marker-size).
 struct merge_labels {
   std::string_view ours;
   std::string_view theirs;
+  std::string_view base = "base";
+  std::size_t marker_size = 7;
 };
 
 // The plan has no conflict.

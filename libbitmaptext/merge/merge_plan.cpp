@@ -120,7 +120,7 @@ struct stretch {
 
 class planner {
  public:
-  explicit planner(const merge_files& files) : files_(files) {}
+  planner(const merge_files& files, conflict_style style) : files_(files), style_(style) {}
 
   merge_plan run() {
     interner number;
@@ -185,12 +185,13 @@ class planner {
       return picture_id(merge_side::ours, o) == picture_id(merge_side::theirs, t);
     };
     const std::size_t before = ours.begin;
-    while (ours.begin < ours.end && theirs.begin < theirs.end && same(ours.begin, theirs.begin)) {
+    while (trims() && ours.begin < ours.end && theirs.begin < theirs.end &&
+           same(ours.begin, theirs.begin)) {
       ++ours.begin, ++theirs.begin;
     }
     add_pictures({merge_side::ours, before, ours.begin});
     const std::size_t after = ours.end;
-    while (ours.begin < ours.end && theirs.begin < theirs.end &&
+    while (trims() && ours.begin < ours.end && theirs.begin < theirs.end &&
            same(ours.end - 1, theirs.end - 1)) {
       --ours.end, --theirs.end;
     }
@@ -198,6 +199,7 @@ class planner {
     const std::uint64_t pictures = std::max<std::size_t>(ours.end - ours.begin, 1);
     open_conflict(first, first + pictures - 1);
     add_pictures(ours);
+    if (open_base()) add_pictures({merge_side::base, c.base_begin, c.base_end});
     separate();
     add_pictures(theirs);
     close_conflict();
@@ -250,6 +252,7 @@ class planner {
         // Each side's rows fit its own header, not the one the merge would take.
         open_conflict(number, number);
         add_pictures({merge_side::ours, picture[1], picture[1] + 1});
+        if (open_base()) add_pictures({merge_side::base, picture[0], picture[0] + 1});
         separate();
         add_pictures({merge_side::theirs, picture[2], picture[2] + 1});
         close_conflict();
@@ -265,12 +268,12 @@ class planner {
       // Lines that both sides hold at either end of the conflict are no part of it.
       stretch ours{merge_side::ours, c.ours_begin, c.ours_end};
       stretch theirs{merge_side::theirs, c.theirs_begin, c.theirs_end};
-      while (ours.begin < ours.end && theirs.begin < theirs.end &&
+      while (trims() && ours.begin < ours.end && theirs.begin < theirs.end &&
              ids[1][ours.begin] == ids[2][theirs.begin]) {
         ++ours.begin, ++theirs.begin;
       }
       add_elements(picture, {merge_side::ours, c.ours_begin, ours.begin});
-      while (ours.begin < ours.end && theirs.begin < theirs.end &&
+      while (trims() && ours.begin < ours.end && theirs.begin < theirs.end &&
              ids[1][ours.end - 1] == ids[2][theirs.end - 1]) {
         --ours.end, --theirs.end;
       }
@@ -281,6 +284,7 @@ class planner {
         reported = true;
       }
       add_elements(picture, ours);
+      if (open_base()) add_elements(picture, {merge_side::base, c.base_begin, c.base_end});
       separate();
       add_elements(picture, theirs);
       close_conflict();
@@ -338,6 +342,17 @@ class planner {
     plan_.pieces.push_back({merge_piece::kind::ours_marker});
     ++lines_;
   }
+  // Lines that both sides hold at either end of a conflict are taken out of it, but in
+  // git's diff3 style.
+  bool trims() const { return style_ != conflict_style::diff3; }
+  // The base's part of a conflict, in the styles that show it: whether it is shown.
+  bool open_base() {
+    if (style_ == conflict_style::merge) return false;
+    plan_.pieces.push_back({merge_piece::kind::base_marker});
+    ++lines_;
+    in_theirs_ = true;  // its pictures are no pictures of the text left for resolving
+    return true;
+  }
   void separate() {
     plan_.pieces.push_back({merge_piece::kind::separator});
     ++lines_;
@@ -350,6 +365,7 @@ class planner {
   }
 
   const merge_files& files_;
+  conflict_style style_;
   const std::array<std::vector<std::uint32_t>, 3>* pictures_ = nullptr;
   merge_plan plan_;
   std::uint64_t lines_ = 0;          // of the text so far
@@ -359,8 +375,8 @@ class planner {
 
 }  // namespace
 
-merge_plan plan_merge(const merge_files& files) {
-  return planner(files).run();
+merge_plan plan_merge(const merge_files& files, conflict_style style) {
+  return planner(files, style).run();
 }
 
 }  // namespace bitmaptext

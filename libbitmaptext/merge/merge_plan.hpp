@@ -27,7 +27,14 @@ using merge_files = std::array<picture_file, 3>;  // by merge_side
 // A picture's elements are the lines of its text: element 0 its header line, element 1 + i
 // its row i.
 struct merge_piece {
-  enum class kind : std::uint8_t { pictures, elements, ours_marker, separator, theirs_marker };
+  enum class kind : std::uint8_t {
+    pictures,
+    elements,
+    ours_marker,
+    base_marker,
+    separator,
+    theirs_marker
+  };
   kind what = kind::pictures;
   merge_side side = merge_side::ours;
   std::size_t picture = 0;  // the first, by its place in its side's file, from 0
@@ -49,8 +56,13 @@ struct merge_plan {
   std::vector<picture_conflict> conflicts;  // none when the merge is clean
 };
 
+// git's merge.conflictStyle: diff3 shows the base's part of a conflict between ours and
+// theirs; zdiff3 does too, and takes the lines that both sides hold at either end out of the
+// conflict, as merge does.
+enum class conflict_style : std::uint8_t { merge, diff3, zdiff3 };
+
 // Aligns the pictures of each side against the base's, then the rows of each picture that
 // both sides changed; see docs/merge.md.
-merge_plan plan_merge(const merge_files& files);
+merge_plan plan_merge(const merge_files& files, conflict_style style = conflict_style::merge);
 
 }  // namespace bitmaptext

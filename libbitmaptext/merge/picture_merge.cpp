@@ -10,7 +10,7 @@ namespace bitmaptext {
 
 merge_result merge_picture_files(const merge_input& base, const merge_input& ours,
                                  const merge_input& theirs, const merge_labels& labels, int out_fd,
-                                 const io_options& options) {
+                                 const io_options& options, conflict_style style) {
   const std::array<const merge_input*, 3> inputs{&base, &ours, &theirs};
   std::array<picture_index, 3> indexes;
   for (std::size_t s = 0; s < 3; ++s)
@@ -33,7 +33,7 @@ merge_result merge_picture_files(const merge_input& base, const merge_input& our
       widest = std::max<std::size_t>(widest, p.header.row_bytes());
     }
   }
-  const merge_plan plan = plan_merge(files);
+  const merge_plan plan = plan_merge(files, style);
   result.conflicts = plan.conflicts;
   const bool clean = result.conflicts.empty();
   std::size_t capacity = options.write;

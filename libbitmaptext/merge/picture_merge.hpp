@@ -38,6 +38,7 @@ struct merge_result {
 // the base). The output is flushed, not closed.
 merge_result merge_picture_files(const merge_input& base, const merge_input& ours,
                                  const merge_input& theirs, const merge_labels& labels, int out_fd,
-                                 const io_options& options = {});
+                                 const io_options& options = {},
+                                 conflict_style style = conflict_style::merge);
 
 }  // namespace bitmaptext

@@ -202,6 +202,49 @@ grep -qxF "bitmaptext: -a font.bin: picture 67 (line $marker_line) has conflicti
 grep -qxF -e '<<<<<<< ours:-a font.bin' -- "-a font.bin" || fail "the markers do not name the renamed file"
 git merge --abort
 
+# git's conflict styles and its conflict-marker-size, beside a text file merged by git with
+# the same steps: the base's lines between ||||||| and =======, and markers of the size asked.
+git checkout -q -B plain-base base
+printf 'one\ntwo\nthree\n' > plain.txt
+git add plain.txt
+git commit -q -m plain
+for branch in ours theirs; do
+  git checkout -q -B "plain-$branch" plain-base
+  [ "$branch" = ours ] && edit=$ours_edit || edit=$theirs_edit
+  edited "$edit" > font.bin
+  sed -i "2s/.*/two, $branch/" plain.txt
+  git commit -q -a -m "plain-$branch"
+done
+base_row4=$(sed -n "${g66_4}p" "$scratch/font.txt")
+for style in diff3 zdiff3; do
+  git checkout -q plain-ours
+  if git -c merge.conflictStyle=$style merge plain-theirs > "$scratch/merge.out" 2>&1; then
+    fail "$style: the conflict merges cleanly"
+  fi
+  grep -A1 '^||||||| ' plain.txt | tail -1 | grep -qxF two ||
+    fail "$style: git shows the text file's base otherwise: $(cat plain.txt)"
+  [ "$(grep -A1 -xF '||||||| base:font.bin' font.bin | tail -1)" = "$base_row4" ] ||
+    fail "$style: the font's conflict does not show the base's rows: $(grep -A4 '^<<<<<<<' font.bin)"
+  # zdiff3 takes row 4, which both sides changed alike, out of the conflict; diff3 leaves it.
+  before=$(grep -B1 '^<<<<<<< ' font.bin | head -1)
+  if [ $style = zdiff3 ]; then want=########; else want=$(sed -n "$((g66_4 - 1))p" "$scratch/font.txt"); fi
+  [ "$before" = "$want" ] || fail "$style: the conflict starts after $before"
+  git merge --abort
+done
+echo '* conflict-marker-size=12' >> .git/info/attributes
+git checkout -q plain-ours
+if git merge plain-theirs > "$scratch/merge.out" 2>&1; then fail "the conflict merges cleanly"; fi
+grep -q '^<<<<<<<<<<<< ' plain.txt || fail "git's markers in the text file are not 12 long"
+grep -qxF '<<<<<<<<<<<< ours:font.bin' font.bin && grep -qxF '============' font.bin ||
+  fail "the font's markers are not 12 long: $(grep -A4 '^<<<' font.bin)"
+set +e
+bitmaptext pack --strict font.bin > /dev/null 2> "$scratch/pack.err"
+status=$?
+set -e
+[ $status = 3 ] || fail "pack --strict takes markers of 12 with status $status: $(cat "$scratch/pack.err")"
+git merge --abort
+sed -i '/conflict-marker-size/d' .git/info/attributes
+
 # A side that is not wholly pictures: the merge conflicts as for any binary file, with the
 # reason from the driver, and our bytes are kept.
 side ours "${g100_1}s/.*/#.#.#.#./"
@@ -231,4 +274,4 @@ grep -qxF "${pixel_row%?}[-.-]{+#+}" <<< "$word_diff" ||
 grep -qxF "@@ -$((g200_10 - 3)),7 +$((g200_10 - 3)),7 @@ $(sed -n "$(header 200)p" "$scratch/font.txt")" \
   <<< "$(git diff font.bin)" || fail "the hunk header is not glyph 200's header line: $(git diff font.bin)"
 git checkout -q font.bin
-echo "git merge: 7 clean merges to their bytes, a conflict with its markers, resolved, checked out, merged again, aborted and through mergetool, a file that is not pictures, a word diff and a hunk header"
+echo "git merge: 7 clean merges to their bytes, a conflict with its markers, resolved, checked out, merged again, aborted and through mergetool, in the diff3 and zdiff3 styles and with markers of 12 beside a text file, a file that is not pictures, a word diff and a hunk header"

@@ -27,7 +27,7 @@ const std::string usage =
     "bitmaptext carray [--layout=NAME] [--name=IDENT] [--header] [--attribute=WORDS] "
     "[--include=HEADER] [--width=N] [FILE], "
     "bitmaptext uncarray [--layout=NAME] [FILE], "
-    "or bitmaptext merge BASE OURS THEIRS [NAME]\n";
+    "or bitmaptext merge [--conflict-style=STYLE] [--marker-size=N] BASE OURS THEIRS [NAME]\n";
 
 TEST(FileConverterFrame, ArgumentsAndFiles) {
   char path[] = "/tmp/bitmaptext-test-XXXXXX";

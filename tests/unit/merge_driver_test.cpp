@@ -166,7 +166,7 @@ TEST_F(MergeDriver, TroubleAndArguments) {
       "bitmaptext carray [--layout=NAME] [--name=IDENT] [--header] [--attribute=WORDS] "
       "[--include=HEADER] [--width=N] [FILE], "
       "bitmaptext uncarray [--layout=NAME] [FILE], "
-      "or bitmaptext merge BASE OURS THEIRS [NAME]\n";
+      "or bitmaptext merge [--conflict-style=STYLE] [--marker-size=N] BASE OURS THEIRS [NAME]\n";
   struct arguments {
     std::vector<std::string> args;
     int status;
@@ -183,6 +183,24 @@ TEST_F(MergeDriver, TroubleAndArguments) {
        2,
        "bitmaptext: " + folder_.string() + ": Is a directory\n"},
       {{"merge", "--", path("base"), path("ours"), path("base"), "--"}, 0, ""},
+      // The options come before the files; an empty style is git's default, as the recipe
+      // gives it where merge.conflictStyle is not set.
+      {{"merge", "--conflict-style=", "--marker-size=9", path("base"), path("ours"), path("base")},
+       0,
+       ""},
+      {{"merge", "--conflict-style=diff2", path("base"), path("ours"), path("base")},
+       2,
+       "bitmaptext: --conflict-style=diff2 is not merge, diff3 or zdiff3\n"},
+      {{"merge", "--marker-size=0", path("base"), path("ours"), path("base")},
+       2,
+       "bitmaptext: --marker-size=0 is not a number from 1 to 1000\n"},
+      {{"merge", "--marker-size=7x", path("base"), path("ours"), path("base")},
+       2,
+       "bitmaptext: --marker-size=7x is not a number from 1 to 1000\n"},
+      // After the first file, all are files, as git gives them.
+      {{"merge", path("base"), "--marker-size=7", path("ours")},
+       2,
+       "bitmaptext: --marker-size=7: No such file or directory\n"},
   };
   for (const arguments& c : cases) {
     SCOPED_TRACE(c.args.size());

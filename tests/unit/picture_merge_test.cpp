@@ -421,4 +421,79 @@ TEST(PictureMerge, ChangesLandWhereTheyWereMadeOrConflict) {
   }
 }
 
+// git's conflict styles and marker sizes: the base's lines between ours and theirs, and the
+// lines both sides hold at the ends of a conflict left in it (diff3) or taken out (zdiff3).
+TEST(PictureMerge, ConflictStylesShowTheBaseAndMarkersTakeTheirSize) {
+  using bitmaptext::conflict_style;
+  const picture g2 = glyph(2);
+  const picture ours_g2 = with_row(with_row(g2, 3, 0xFF), 4, 0xFE);
+  const picture theirs_g2 = with_row(with_row(g2, 3, 0xFF), 4, 0x01);
+  const pictures base = {glyph(0), g2, glyph(3)};
+  const std::vector<std::string> before = lines_of(glyph(0)), after = lines_of(glyph(3));
+  const auto markers = [](std::size_t size) {
+    return std::array<std::vector<std::string>, 4>{
+        std::vector<std::string>{std::string(size, '<') + " o"},
+        {std::string(size, '|') + " b"},
+        {std::string(size, '=')},
+        {std::string(size, '>') + " t"}};
+  };
+  const auto [o7, b7, s7, t7] = markers(7);
+  const auto [o12, b12, s12, t12] = markers(12);
+  struct style_case {
+    const char* name;
+    conflict_style style;
+    std::size_t marker_size;
+    pictures ours, theirs;
+    std::vector<std::string> text;
+    std::vector<picture_conflict> conflicts;
+  };
+  const style_case cases[] = {
+      {"merge, markers of 12",
+       conflict_style::merge,
+       12,
+       {glyph(0), ours_g2, glyph(3)},
+       {glyph(0), theirs_g2, glyph(3)},
+       before + part(ours_g2, 0, 5) + o12 + part(ours_g2, 5, 6) + s12 + part(theirs_g2, 5, 6) +
+           t12 + part(g2, 6, 17) + after,
+       {{2, 2, 23}}},
+      {"diff3",
+       conflict_style::diff3,
+       7,
+       {glyph(0), ours_g2, glyph(3)},
+       {glyph(0), theirs_g2, glyph(3)},
+       before + part(g2, 0, 4) + o7 + part(ours_g2, 4, 6) + b7 + part(g2, 4, 6) + s7 +
+           part(theirs_g2, 4, 6) + t7 + part(g2, 6, 17) + after,
+       {{2, 2, 22}}},
+      {"zdiff3",
+       conflict_style::zdiff3,
+       7,
+       {glyph(0), ours_g2, glyph(3)},
+       {glyph(0), theirs_g2, glyph(3)},
+       before + part(ours_g2, 0, 5) + o7 + part(ours_g2, 5, 6) + b7 + part(g2, 4, 6) + s7 +
+           part(theirs_g2, 5, 6) + t7 + part(g2, 6, 17) + after,
+       {{2, 2, 23}}},
+      {"diff3, a picture deleted and changed",
+       conflict_style::diff3,
+       7,
+       {glyph(0), glyph(3)},
+       {glyph(0), theirs_g2, glyph(3)},
+       before + o7 + b7 + lines_of(g2) + s7 + lines_of(theirs_g2) + t7 + after,
+       {{2, 2, 18}}},
+  };
+  for (const style_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reference::memory_file out;
+    const std::string b = packed(base), o = packed(c.ours), t = packed(c.theirs);
+    const auto input = [](const std::string& file) {
+      return bitmaptext::merge_input{reinterpret_cast<const std::uint8_t*>(file.data()),
+                                     file.size()};
+    };
+    const merge_result result = bitmaptext::merge_picture_files(
+        input(b), input(o), input(t), {"o", "t", "b", c.marker_size}, out.fd(), {}, c.style);
+    EXPECT_EQ(result.what, outcome::conflicts);
+    EXPECT_EQ(out.contents(), joined(c.text));
+    EXPECT_EQ(result.conflicts, c.conflicts);
+  }
+}
+
 }  // namespace
