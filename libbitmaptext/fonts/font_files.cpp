@@ -34,7 +34,9 @@ font_failure show_font(font_kind kind, const std::uint8_t* file, std::size_t siz
   // A font is checked before any of its text is written, so its problem comes first.
   shown.font = kind == font_kind::bdf ? show_bdf(file, size, out) : show_psf(file, size, out);
   if (!shown.font) return shown;
-  if (wholly_pictures(file, size)) {
+  // With --rest=hex, a font the text cannot hold is shown as any other file is, its bytes
+  // past the pictures in hex: git's textconv gets a text of any file.
+  if (wholly_pictures(file, size) || options.rest_as_hex) {
     shown.font = {};
     shown.kind = font_kind::none;
     shown.file = show_pictures(file, size, out, options);

@@ -274,6 +274,20 @@ TEST(Fonts, ShowRefusesAFontCutShortOrMalformedSayingWhere) {
   }
 }
 
+TEST(Fonts, RestAsHexShowsAFontThatIsRefusedAsAnyFile) {
+  // A PSF2 header cut short: as pictures, one picture of empty rows and four bytes in hex.
+  const std::string cut = psf2(2, 8, 1).substr(0, 20);
+  const auto shown = run_file_converter({"show", "--rest=hex"}, cut);
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.err, "");
+  EXPECT_EQ(shown.out.substr(0, 24), "29365 19078 0 0 8192 0 0");
+  const std::string end =
+      "not a picture from byte 16: picture 2 is cut short inside its header "
+      "(4 of 16 bytes)\n00000010  02 00 00 00\n";
+  ASSERT_GE(shown.out.size(), end.size());
+  EXPECT_EQ(shown.out.substr(shown.out.size() - end.size()), end);
+}
+
 TEST(Fonts, EveryCutOfAFontIsRefusedOrComesBack) {
   for (const std::string& font :
        {psf1(6, 1, psf1_table()), psf2(3, 12, 2, "A\xffq\xfe\xff\xff"), std::string(small_bdf)}) {
