@@ -43,9 +43,8 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
-# Each batch says what failed; xargs's own status then only repeats it.
 failures=$(printf '%s\n' "${psf[@]}" "${pcf[@]}" |
-  xargs -d '\n' -P 8 -n 24 bash "$0" "$bitmaptext" --check "$work") || true || status=$?
+  xargs -d '\n' -P 8 -n 24 bash "$0" "$bitmaptext" --check "$work") || status=$?
 if [ -z "$failures" ] && [ "$status" -ne 0 ]; then
   echo "the checks ended with status $status and named no font" >&2
   exit 1
