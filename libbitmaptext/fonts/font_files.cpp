@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "conversion/buffer_sizes.hpp"
+#include "conversion/clean_filter.hpp"
 #include "fonts/bdf.hpp"
 #include "fonts/psf.hpp"
 #include "format/bitmap_header.hpp"
@@ -128,6 +129,18 @@ font_failure show_any_file(int in_fd, int out_fd, const show_options& options) {
   const std::uint64_t size = input_size(in_fd);
   // "STARTFONT" is the longest mark; a shorter file is no font.
   in.fill(9);
+  // For git's diff: a file that is already a text of pictures (one that a conflict left in
+  // the work tree) is shown as it is, and anything else that is no picture in hex.
+  if (options.rest_as_hex) in.fill(max_header_line + 1);
+  if (options.rest_as_hex && begins_with_header_line(in.data(), in.available())) {
+    while (in.more()) {
+      out.write(in.data(), in.available());
+      in.consume(in.available());
+    }
+    if (in.error() != 0) shown.file = {failure::read(in.error())};
+    if (!out.flush()) return font_failure{failure::write(out.error())};
+    return shown;
+  }
   const font_kind kind = font_of_file(in.data(), in.available());
   if (kind == font_kind::none || in.error() != 0) {
     shown.file = show_pictures_from(in, out, options, size);

@@ -55,6 +55,14 @@ constexpr verb verbs[] = {
      carray_options, "[FILE]", 0, 1, carray_verb},
     {"uncarray", "such a source, edited or not, back into the file's bytes", uncarray_options,
      "[FILE]", 0, 1, uncarray_verb},
+    {"clean",
+     "git's clean filter: a text of pictures packed, as pack packs it; any\n"
+     "other file (packed pictures, a text left with conflict markers) as it is",
+     {},
+     "[FILE]",
+     0,
+     1,
+     clean_verb},
     {"merge",
      "git's merge driver: OURS replaced by the merge of the three files'\n"
      "pictures, or by their text with conflict markers; NAME for messages",

@@ -7,6 +7,7 @@
 
 #include "c_source/reader.hpp"
 #include "c_source/writer.hpp"
+#include "conversion/clean_filter.hpp"
 #include "conversion/picture_files.hpp"
 #include "fonts/font_files.hpp"
 #include "frame/c_source_words.hpp"
@@ -32,6 +33,12 @@ outcome show_verb(const verb_call& call, int in_fd, int out_fd, const frame_opti
   const show_options show{call.option("--rest=hex").has_value(), options.conversion};
   const font_failure shown = show_any_file(in_fd, out_fd, show);
   return font_file_outcome(shown);
+}
+
+outcome clean_verb(const verb_call&, int in_fd, int out_fd, const frame_options& options) {
+  font_failure cleaned;
+  cleaned.file = file_failure{clean_file(in_fd, out_fd, options.conversion)};
+  return font_file_outcome(cleaned);
 }
 
 outcome pack_verb(const verb_call& call, int in_fd, int out_fd, const frame_options& options) {

@@ -10,6 +10,8 @@ namespace bitmaptext {
 
 outcome show_verb(const verb_call& call, int in_fd, int out_fd, const frame_options& options);
 outcome pack_verb(const verb_call& call, int in_fd, int out_fd, const frame_options& options);
+// git's clean filter: a text of pictures packed, anything else as it is.
+outcome clean_verb(const verb_call& call, int in_fd, int out_fd, const frame_options& options);
 outcome carray_verb(const verb_call& call, int in_fd, int out_fd, const frame_options& options);
 outcome uncarray_verb(const verb_call& call, int in_fd, int out_fd, const frame_options& options);
 

@@ -231,6 +231,33 @@ for style in diff3 zdiff3; do
   [ "$before" = "$want" ] || fail "$style: the conflict starts after $before"
   git merge --abort
 done
+# The conflict in git's other commands, beside the text file: git diff shows the text as it
+# is, markers and all; resolved by hand (theirs kept, with sed) and added, the font is stored
+# packed and nothing is left to add; the work tree keeps the text until it is checked out.
+git checkout -q -B plain-resolved plain-ours
+if git merge plain-theirs > "$scratch/merge.out" 2>&1; then fail "the conflict merges cleanly"; fi
+for file in plain.txt font.bin; do
+  git diff "$file" > "$scratch/diff.out"
+  grep -q '^++<<<<<<< ' "$scratch/diff.out" ||
+    fail "git diff does not show the conflict in $file as text: $(head -20 "$scratch/diff.out")"
+  grep -q '^ *[0-9a-f]\{8\}  ' "$scratch/diff.out" && fail "git diff shows $file in hex"
+  sed -i '/^<<<<<<< /,/^=======$/d; /^>>>>>>> /d' "$file"
+  git add "$file"
+  git diff --quiet "$file" || fail "git diff finds $file changed once it is added"
+done
+edited "${g10_1}s/.*/#......./;${g200_5}s/.*/.#.#.#.#/;${g66_4}s/.*/########/;${g66_5}s/.*/.#######/" \
+  > "$scratch/expected.bin"
+git show :font.bin | cmp -s - "$scratch/expected.bin" || fail "git add does not store the font packed"
+git commit -q --no-edit
+[ -z "$(git status --porcelain)" ] || fail "the resolved merge leaves $(git status --porcelain)"
+git cat-file blob HEAD:font.bin | cmp -s - "$scratch/expected.bin" ||
+  fail "the commit does not store the font packed"
+head -1 font.bin | grep -qx '[0-9 ]*' || fail "the work tree's font is not the text as resolved"
+rm font.bin
+git checkout -q font.bin
+cmp -s font.bin "$scratch/expected.bin" || fail "checked out again, the font is not packed"
+[ "$(sed -n 2p plain.txt)" = "two, theirs" ] || fail "the text file is not resolved as the font"
+
 echo '* conflict-marker-size=12' >> .git/info/attributes
 git checkout -q plain-ours
 if git merge plain-theirs > "$scratch/merge.out" 2>&1; then fail "the conflict merges cleanly"; fi
@@ -259,6 +286,8 @@ grep -qxF "bitmaptext: font.bin: not merged, our bytes kept: theirs is not a pic
 grep -q 'CONFLICT (content): Merge conflict in font.bin' "$scratch/merge.out" ||
   fail "git does not report the conflict: $(cat "$scratch/merge.out")"
 cmp -s font.bin "$scratch/ours.bin" || fail "our bytes are not kept"
+git add font.bin
+git show :font.bin | cmp -s - "$scratch/ours.bin" || fail "git add does not store our bytes as they are"
 git merge --abort
 
 # Diffs: one pixel, the last of glyph 200's row 10, as a word; the hunk headed by glyph 200's
@@ -274,4 +303,4 @@ grep -qxF "${pixel_row%?}[-.-]{+#+}" <<< "$word_diff" ||
 grep -qxF "@@ -$((g200_10 - 3)),7 +$((g200_10 - 3)),7 @@ $(sed -n "$(header 200)p" "$scratch/font.txt")" \
   <<< "$(git diff font.bin)" || fail "the hunk header is not glyph 200's header line: $(git diff font.bin)"
 git checkout -q font.bin
-echo "git merge: 7 clean merges to their bytes, a conflict with its markers, resolved, checked out, merged again, aborted and through mergetool, in the diff3 and zdiff3 styles and with markers of 12 beside a text file, a file that is not pictures, a word diff and a hunk header"
+echo "git merge: 7 clean merges to their bytes, a conflict with its markers, resolved, checked out, merged again, aborted and through mergetool, in the diff3 and zdiff3 styles, with markers of 12, in git diff and resolved by hand beside a text file, a file that is not pictures, a word diff and a hunk header"

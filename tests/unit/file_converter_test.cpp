@@ -26,7 +26,7 @@ const std::string usage =
     "bitmaptext: usage: bitmaptext show [--rest=hex] [FILE], bitmaptext pack [--strict] [FILE], "
     "bitmaptext carray [--layout=NAME] [--name=IDENT] [--header] [--attribute=WORDS] "
     "[--include=HEADER] [--width=N] [FILE], "
-    "bitmaptext uncarray [--layout=NAME] [FILE], "
+    "bitmaptext uncarray [--layout=NAME] [FILE], bitmaptext clean [FILE], "
     "or bitmaptext merge [--conflict-style=STYLE] [--marker-size=N] BASE OURS THEIRS [NAME]\n";
 
 TEST(FileConverterFrame, ArgumentsAndFiles) {

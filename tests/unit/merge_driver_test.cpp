@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frame/file_converter.hpp"
+#include "in_process.hpp"
 #include "memory_file.hpp"
 
 namespace {
@@ -165,7 +166,7 @@ TEST_F(MergeDriver, TroubleAndArguments) {
       "bitmaptext: usage: bitmaptext show [--rest=hex] [FILE], bitmaptext pack [--strict] [FILE], "
       "bitmaptext carray [--layout=NAME] [--name=IDENT] [--header] [--attribute=WORDS] "
       "[--include=HEADER] [--width=N] [FILE], "
-      "bitmaptext uncarray [--layout=NAME] [FILE], "
+      "bitmaptext uncarray [--layout=NAME] [FILE], bitmaptext clean [FILE], "
       "or bitmaptext merge [--conflict-style=STYLE] [--marker-size=N] BASE OURS THEIRS [NAME]\n";
   struct arguments {
     std::vector<std::string> args;
@@ -284,6 +285,51 @@ TEST_F(MergeDriver, OursThatIsADeviceIsRefusedAndNotReplaced) {
   EXPECT_TRUE(S_ISCHR(status.st_mode));
   EXPECT_EQ(status.st_rdev, null.st_rdev);
   EXPECT_EQ(files(), (std::vector<std::string>{"base", "device", "theirs"}));
+}
+
+// git's clean filter, which stores a conflict resolved by hand as the packed font: a text of
+// pictures packed, and anything else as it is; and git's textconv, which shows a text of
+// pictures as it is.
+TEST(GitFilters, CleanPacksATextOfPicturesAndKeepsAnythingElse) {
+  const std::string font = glyphs({10, 11, 12});
+  const std::string text = reference::run_file_converter({"show"}, font).out;
+  const std::string conflict =
+      "8 1 1 0 0 0 0 0\n<<<<<<< ours\n#.......\n=======\n.#......\n"
+      ">>>>>>> theirs\n";
+  struct clean_case {
+    const char* name;
+    std::string in, out;
+  };
+  const clean_case cases[] = {
+      {"packed pictures", font, font},
+      {"their text", text, font},
+      {"a text with conflict markers", conflict, conflict},
+      {"a text that does not pack", text + "8 1 1\n", text + "8 1 1\n"},
+      {"other bytes", std::string("GIF89a\0\1", 8), std::string("GIF89a\0\1", 8)},
+      {"nothing", "", ""},
+  };
+  for (const clean_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const reference::converted cleaned = reference::run_file_converter({"clean"}, c.in);
+    EXPECT_EQ(cleaned.status, 0);
+    EXPECT_EQ(cleaned.err, "");
+    EXPECT_TRUE(cleaned.out == c.out);
+    // A write that fails part-way is said, and fails.
+    if (c.out.size() > 4) {
+      bitmaptext::frame_options failing;
+      failing.conversion = reference::failing_output({}, 4, ENOSPC);
+      const reference::converted cut = reference::run_file_converter({"clean"}, c.in, failing);
+      EXPECT_EQ(cut.status, 2);
+      EXPECT_EQ(cut.err.rfind("bitmaptext: ", 0), 0U) << cut.err;
+      EXPECT_NE(cut.err.find("No space left on device"), std::string::npos) << cut.err;
+    }
+  }
+  // The textconv: a text of pictures, markers and all, is shown as it is.
+  for (const std::string& shown : {text, conflict}) {
+    const reference::converted run = reference::run_file_converter({"show", "--rest=hex"}, shown);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, shown);
+  }
 }
 
 }  // namespace
