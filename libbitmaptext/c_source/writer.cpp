@@ -5,7 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
-#include <map>
+#include <limits>
 #include <vector>
 
 #include "conversion/buffer_sizes.hpp"
@@ -93,32 +93,83 @@ pictures_in find_pictures(const std::uint8_t* file, std::size_t size, c_source_w
   return pictures;
 }
 
-// The file's distinct headers in the order they first come, and each picture's among them.
-struct header_set {
-  std::vector<bitmap_header> distinct;
-  std::vector<std::uint64_t> of_picture;  // empty when all pictures share one header
+// The distinct headers of a file in the order they first come, each found by a hash of its
+// words: a font may have a header for every glyph. Open addressing in a table of their
+// indexes from 1 (0: a free slot), kept at most three quarters full.
+class header_set {
+ public:
+  const std::vector<bitmap_header>& distinct() const { return distinct_; }
+  bool shared() const { return distinct_.size() <= 1; }
+
+  // The header's index among the distinct ones, added after them when it is new.
+  std::size_t add(const bitmap_header& header) {
+    if (4 * (distinct_.size() + 1) > 3 * slots_.size()) grow();
+    const std::size_t at = slot_of(header);
+    if (slots_[at] != 0) return slots_[at] - 1;
+    distinct_.push_back(header);
+    slots_[at] = distinct_.size();
+    return distinct_.size() - 1;
+  }
+  // The index of a header added before.
+  std::size_t index_of(const bitmap_header& header) const { return slots_[slot_of(header)] - 1; }
+
+ private:
+  // The header's slot, or the free one where it goes. Its words are folded into one
+  // number whose top bits are taken: a font's headers mostly differ in one word, by small
+  // steps.
+  std::size_t slot_of(const bitmap_header& header) const {
+    std::uint64_t h = 0;
+    for (const std::uint16_t w : header.words) h = (h ^ w) * 0x9E3779B97F4A7C15U;
+    std::size_t at = static_cast<std::size_t>(h >> (64 - bits_));
+    for (; slots_[at] != 0; at = (at + 1) & (slots_.size() - 1)) {
+      if (distinct_[slots_[at] - 1].words == header.words) break;
+    }
+    return at;
+  }
+  void grow() {
+    bits_ = slots_.empty() ? 4 : bits_ + 1;
+    slots_.assign(std::size_t{1} << bits_, 0);
+    for (std::size_t i = 0; i < distinct_.size(); ++i) slots_[slot_of(distinct_[i])] = i + 1;
+  }
+
+  std::vector<bitmap_header> distinct_;
+  std::vector<std::size_t> slots_;
+  unsigned bits_ = 0;  // the table has 2^bits_ slots
 };
 
-header_set find_headers(const pictures_in& pictures) {
+// The headers, and each picture's index among them where there is more than one. The
+// indexes are kept in 32 bits, which hold them unless there are more pictures than that;
+// then each is found again.
+struct picture_headers {
   header_set set;
-  std::map<std::array<std::uint16_t, header_words>, std::size_t> seen;
+  std::vector<std::uint32_t> of_picture;
+
+  std::size_t of(std::uint64_t picture, const bitmap_header& header) const {
+    return of_picture.empty() ? set.index_of(header)
+                              : of_picture[static_cast<std::size_t>(picture)];
+  }
+};
+
+picture_headers find_headers(const pictures_in& pictures) {
+  picture_headers headers;
+  header_set& set = headers.set;
+  const bool kept = pictures.count <= std::numeric_limits<std::uint32_t>::max();
   std::size_t last = 0, index = 0;
   pictures.for_each([&](const bitmap_header& header, const std::uint8_t*) {
-    if (set.distinct.empty() || header.words != set.distinct[last].words) {
-      const auto [place, added] = seen.try_emplace(header.words, set.distinct.size());
-      if (added) set.distinct.push_back(header);
-      last = place->second;
+    if (set.distinct().empty() || header.words != set.distinct()[last].words) {
+      last = set.add(header);
       // The pictures' headers are kept once there is more than one: those before had the
       // first.
-      if (set.distinct.size() > 1 && set.of_picture.empty()) {
-        set.of_picture.reserve(static_cast<std::size_t>(pictures.count));
-        set.of_picture.resize(index, 0);
+      if (kept && set.distinct().size() == 2 && headers.of_picture.empty()) {
+        headers.of_picture.reserve(static_cast<std::size_t>(pictures.count));
+        headers.of_picture.resize(index, 0);
       }
     }
-    if (!set.of_picture.empty() || set.distinct.size() > 1) set.of_picture.push_back(last);
+    // At most the count, so within 32 bits.
+    if (!headers.of_picture.empty()) headers.of_picture.push_back(static_cast<std::uint32_t>(last));
     ++index;
   });
-  return set;
+  return headers;
 }
 
 picture_shape shape_of(const bitmap_header& header, std::uint64_t width) {
@@ -247,10 +298,10 @@ class source_text {
 
 struct source_plan {
   const pictures_in& pictures;
-  const header_set& headers;
+  const picture_headers& headers;
   std::uint64_t total = 0;  // the bytes of all pictures
   std::uint64_t last_offset = 0;
-  bool shared() const { return headers.of_picture.empty(); }
+  bool shared() const { return headers.set.shared(); }
 };
 
 void write_opening(source_text& s, const c_source_options& options, const source_plan& plan) {
@@ -292,9 +343,9 @@ void write_declarations(source_text& s, const c_source_options& options, const s
   s << "#define " << options.name << "_layout \"" << layout_name(options.layout) << "\"\n";
   s.define("_count", plan.pictures.count);
   if (plan.shared()) {
-    const picture_shape shape = plan.headers.distinct.empty()
+    const picture_shape shape = plan.headers.set.distinct().empty()
                                     ? picture_shape{}
-                                    : shape_of(plan.headers.distinct[0], options.width);
+                                    : shape_of(plan.headers.set.distinct()[0], options.width);
     s.define("_rows", shape.rows);
     s.define("_row_bytes", shape.row_bytes);
     s.define("_width", shape.width);
@@ -306,7 +357,7 @@ void write_declarations(source_text& s, const c_source_options& options, const s
     s.name("_picture") << " {\n  " << field_type(plan.last_offset)
                        << " offset; /* where its bytes "
                           "start in ";
-    s.name("_bytes") << " */\n  " << field_type(plan.headers.distinct.size() - 1)
+    s.name("_bytes") << " */\n  " << field_type(plan.headers.set.distinct().size() - 1)
                      << " header; /* its header in ";
     s.name("_headers") << " */\n};\n\n";
   }
@@ -325,7 +376,7 @@ void write_headers(source_text& s, output_stream& out, const source_plan& plan) 
   s << "\nconst unsigned short ";
   s.name("_headers[][8]").attribute() << " = {\n";
   std::uint64_t index = 0;
-  for (const bitmap_header& header : plan.headers.distinct) {
+  for (const bitmap_header& header : plan.headers.set.distinct()) {
     char* const line = out.reserve(100);
     char* p = text_at(line, "  {");
     for (std::size_t w = 0; w < header_words; ++w) {
@@ -337,7 +388,7 @@ void write_headers(source_text& s, output_stream& out, const source_plan& plan) 
     p = text_at(p, " */\n");
     out.commit(static_cast<std::size_t>(p - line));
   }
-  if (plan.headers.distinct.empty()) {
+  if (plan.headers.set.distinct().empty()) {
     s << "  {0, 0, 0, 0, 0, 0, 0, 0} /* no pictures: C has no empty arrays */\n";
   }
   s << "};\n";
@@ -349,14 +400,13 @@ void write_table(source_text& s, output_stream& out, const c_source_options& opt
   s.name("_picture ");
   s.name("_pictures[]").attribute() << " = {\n  /* offset, header */\n";
   decimal_counter offset, index;
-  const std::vector<std::uint64_t>& of_picture = plan.headers.of_picture;
-  std::size_t i = 0;
+  std::uint64_t i = 0;
   plan.pictures.for_each([&](const bitmap_header& header, const std::uint8_t*) {
     char* const line = out.reserve(80);  // two numbers of at most 20 digits, and one more
     char* p = text_at(line, "  {");
     p = offset.write(p);
     p = text_at(p, ", ");
-    p = decimal(p, of_picture[i++]);
+    p = decimal(p, plan.headers.of(i++, header));
     p = text_at(p, "}, /* ");
     p = index.write(p);
     p = text_at(p, " */\n");
@@ -583,7 +633,7 @@ c_source_written write_c_source(int in_fd, int out_fd, const c_source_options& a
   const pictures_in pictures = find_pictures(file, size, written);
   if (written.what != c_source_written::problem::none) return written;
   if (!check_width(pictures, options.width, written)) return written;
-  const header_set headers = find_headers(pictures);
+  const picture_headers headers = find_headers(pictures);
   source_plan plan{pictures, headers};
   pictures.for_each([&](const bitmap_header& header, const std::uint8_t*) {
     plan.last_offset = plan.total;
