@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "merge_cases.hpp"
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <utility>
@@ -96,6 +97,7 @@ struct side_edit {
   std::vector<fate> slot;
   std::vector<rows> now;                  // a changed slot's glyph
   std::vector<std::vector<rows>> before;  // by gap, one more than the slots
+  std::vector<bool> alike;                // a deleted slot was a blank glyph of a run
 };
 
 std::string packed(const std::vector<rows>& glyphs, std::size_t height) {
@@ -144,11 +146,24 @@ merge_case random_merge_case(const draw_number& draw) {
       distinct.push_back(true);
     }
   }
+  // Each blank glyph's run of blank glyphs, by its first.
+  std::vector<std::size_t> run(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    run[i] = i > 0 && !distinct[i] && !distinct[i - 1] ? run[i - 1] : i;
+  }
   std::array<side_edit, 2> sides;
+  // Whether a side deleted a blank glyph of slot at's run.
+  const auto deletes_alike_in = [&](const side_edit& e, std::size_t at) {
+    for (std::size_t k = 0; k < e.alike.size(); ++k) {
+      if (e.alike[k] && run[k] == run[at]) return true;
+    }
+    return false;
+  };
   for (side_edit& e : sides) {
     e.slot.assign(size, side_edit::fate::kept);
     e.now.assign(size, {});
     e.before.assign(size + 1, {});
+    e.alike.assign(size, false);
     for (std::size_t edits = 1 + draw(4); edits > 0; --edits) {
       const std::size_t at = draw(static_cast<std::uint32_t>(size));
       switch (draw(4)) {
@@ -160,6 +175,14 @@ merge_case random_merge_case(const draw_number& draw) {
             e.slot[at] = side_edit::fate::deleted;
             break;
           }
+          // A blank glyph deleted from its run, which of them not being known: on one side
+          // of a run only, since two such deletions are no known merge.
+          if (!distinct[at] && e.slot[at] == side_edit::fate::kept && draw(2) == 0 &&
+              !deletes_alike_in(sides[0], at)) {
+            e.slot[at] = side_edit::fate::deleted;
+            e.alike[at] = true;
+            break;
+          }
           [[fallthrough]];
         default:
           if (e.slot[at] == side_edit::fate::kept) {
@@ -167,6 +190,15 @@ merge_case random_merge_case(const draw_number& draw) {
             e.now[at] = make.changed(base[at], at > 0 ? &base[at - 1] : nullptr);
           }
       }
+    }
+    // A side that deletes a blank glyph and inserts another could as well have drawn the
+    // blank glyph, as the merge reads it: such deletions are not made.
+    const bool inserts = std::any_of(e.before.begin(), e.before.end(),
+                                     [](const std::vector<rows>& g) { return !g.empty(); });
+    for (std::size_t i = 0; i < size && inserts; ++i) {
+      if (!e.alike[i]) continue;
+      e.alike[i] = false;
+      e.slot[i] = side_edit::fate::kept;
     }
   }
   // The truth, slot by slot.
@@ -202,6 +234,21 @@ merge_case random_merge_case(const draw_number& draw) {
         g[r] = x != was ? x : y;
       }
       merged.push_back(g);
+    }
+  }
+  // Where one side deleted a blank glyph of a run, the other side's change inside that run
+  // (to a glyph of it, or an insertion between two of them) may be to the glyph deleted, or
+  // next to it: the true merge is not known, which only a conflict says.
+  for (std::size_t x = 0; x < 2 && !c.conflict; ++x) {
+    const side_edit& deleting = sides[x];
+    const side_edit& other = sides[1 - x];
+    for (std::size_t i = 0; i < size && !c.conflict; ++i) {
+      if (!deleting.alike[i]) continue;
+      for (std::size_t k = run[i]; k < size && run[k] == run[i]; ++k) {
+        if (other.slot[k] != fate::kept || (k > run[i] && !other.before[k].empty())) {
+          c.conflict = true;
+        }
+      }
     }
   }
   if (!c.conflict) c.merged = packed(merged, make.height);

@@ -2,9 +2,11 @@
 // Fonts to merge whose true merge is known because they are built from it: a base of glyphs
 // sharing one header, with runs of blank glyphs and rows copied from their neighbours, and
 // two sides that each change some glyphs in place (fewer rows than they keep), insert new
-// glyphs and delete glyphs that are unlike any other. The truth is worked out slot by slot:
-// a glyph or a gap that both sides changed differently, a row of one glyph that both changed
-// differently, or a glyph deleted on one side and changed on the other, is a conflict.
+// glyphs, delete glyphs that are unlike any other, and delete blank glyphs from their runs.
+// The truth is worked out slot by slot: a glyph or a gap that both sides changed
+// differently, a row of one glyph that both changed differently, a glyph deleted on one side
+// and changed on the other, or a change inside a run of blank glyphs from which the other
+// side deleted one (which one is not known), is a conflict.
 #pragma once
 
 #include <cstdint>
