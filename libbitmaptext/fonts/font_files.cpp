@@ -127,6 +127,7 @@ font_failure show_any_file(int in_fd, int out_fd, const show_options& options) {
   font_failure shown;
   // Before any read: what is left of the file from where it is read.
   const std::uint64_t size = input_size(in_fd);
+  const std::uint64_t start = file_offset(in_fd);
   // "STARTFONT" is the longest mark; a shorter file is no font.
   in.fill(9);
   // For git's diff: a file that is already a text of pictures (one that a conflict left in
@@ -142,9 +143,29 @@ font_failure show_any_file(int in_fd, int out_fd, const show_options& options) {
     return shown;
   }
   const font_kind kind = font_of_file(in.data(), in.available());
+  const bool psf = kind == font_kind::psf1 || kind == font_kind::psf2;
+  // The text is at most nine characters a byte and a header line a glyph.
+  const auto tell_size = [&](std::uint64_t bytes) {
+    if (options.io.sized) options.io.sized({bytes, 9 * bytes});
+  };
+  bool sized = false, done = false;
   if (kind == font_kind::none || in.error() != 0) {
     shown.file = show_pictures_from(in, out, options, size);
-  } else {
+    done = true;
+  } else if (psf && size != unknown_size) {
+    // A PSF in a file is shown through two bounded readers, and the rest of the file is read,
+    // as a show of the whole file reads it all.
+    tell_size(size);
+    sized = true;
+    shown.kind = kind;
+    shown.file = show_psf_file(in, in_fd, start, size, out, shown.font);
+    done = shown.file.failed.what != failure::kind::font_refused;
+    while (done && !shown.file && in.more()) in.consume(in.available());
+    if (done && !shown.file && in.error() != 0) shown.file = {failure::read(in.error())};
+  }
+  if (!done) {
+    // A font from a pipe, a BDF, or a PSF that the text cannot hold: read whole, so that it is
+    // checked before any of its text is written, or shown as pictures.
     std::vector<std::uint8_t> file;
     if (size != unknown_size) file.reserve(static_cast<std::size_t>(size));
     while (in.more()) {
@@ -154,8 +175,7 @@ font_failure show_any_file(int in_fd, int out_fd, const show_options& options) {
     if (in.error() != 0) {
       shown.file = {failure::read(in.error())};
     } else {
-      // The text is at most nine characters a byte and a header line a glyph.
-      if (options.io.sized) options.io.sized({file.size(), 9 * file.size()});
+      if (!sized) tell_size(file.size());
       shown = show_font(kind, file.data(), file.size(), out, options);
     }
   }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "fonts/psf.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "conversion/buffer_sizes.hpp"
 #include "conversion/show_picture.hpp"
 #include "fonts/font_fields.hpp"
 #include "fonts/glyph_pictures.hpp"
@@ -56,50 +58,66 @@ constexpr std::string_view psf1_names[] = {"mode", "charsize"};
 constexpr std::string_view psf2_names[] = {"version",  "headersize", "flags", "length",
                                            "charsize", "height",     "width"};
 
-// Where glyph `glyph`'s Unicode entry from `at` ends (past its end mark); 0 when the table
-// does not hold it whole, or it is not one that the text can hold, with the problem.
-std::size_t entry_end(const std::uint8_t* file, std::size_t size, std::size_t at, bool version2,
-                      std::uint64_t glyph, font_problem& problem) {
-  const std::size_t start = at;
+// Moves `table` past glyph `glyph`'s Unicode entry, the bytes of the font from offset
+// `start` on; false where the table does not hold it whole, or it is not one that the text
+// can hold, with the problem (or the table's read error).
+bool skip_entry(byte_reader& table, std::uint64_t start, bool version2, std::uint64_t glyph,
+                font_problem& problem) {
+  const std::uint64_t entry = start + table.consumed();
+  const auto refuse = [&](font_problem::kind why, std::uint64_t offset) {
+    problem = {why};
+    problem.offset = offset, problem.glyph = glyph;
+    return false;
+  };
   if (!version2) {
-    for (; at + 2 <= size; at += 2) {
-      if ((file[at] | file[at + 1] << 8) == psf1_end) return at + 2;
+    for (;;) {
+      if (!table.fill(2)) return refuse(font_problem::kind::psf_table_cut_short, entry);
+      const std::uint8_t* bytes = table.data();
+      const std::size_t pairs = table.available() & ~std::size_t{1};
+      for (std::size_t at = 0; at < pairs; at += 2) {
+        if ((bytes[at] | bytes[at + 1] << 8) == psf1_end) {
+          table.consume(at + 2);
+          return true;
+        }
+      }
+      table.consume(pairs);
     }
-    problem = {font_problem::kind::psf_table_cut_short};
-    problem.offset = start, problem.glyph = glyph;
-    return 0;
   }
-  while (at < size) {
-    const std::uint8_t lead = file[at];
-    if (lead < 0x80 || lead == psf2_sequence) {
-      ++at;
-      continue;
+  for (;;) {
+    table.fill(4);
+    const std::uint8_t* bytes = table.data();
+    const std::size_t size = table.available();
+    if (size == 0) return refuse(font_problem::kind::psf_table_cut_short, entry);
+    std::size_t at = 0;
+    while (at < size) {
+      const std::uint8_t lead = bytes[at];
+      if (lead < 0x80 || lead == psf2_sequence) {
+        ++at;
+        continue;
+      }
+      if (lead == psf2_end) {
+        table.consume(at + 1);
+        return true;
+      }
+      // The shortest UTF-8 of a code point up to 10FFFF, which is what the text gives back.
+      const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+      if (at + length > size) {
+        // Fewer than four bytes were left when the reader was filled: the table ends here.
+        if (at == 0) return refuse(font_problem::kind::psf_table_cut_short, entry);
+        break;
+      }
+      bool good = lead >= 0xC2 && lead <= 0xF4;
+      for (std::size_t i = 1; good && i < length; ++i) good = (bytes[at + i] & 0xC0) == 0x80;
+      if (good && lead == 0xE0) good = bytes[at + 1] >= 0xA0;
+      if (good && lead == 0xF0) good = bytes[at + 1] >= 0x90;
+      if (good && lead == 0xF4) good = bytes[at + 1] <= 0x8F;
+      if (!good) {
+        return refuse(font_problem::kind::psf_table_not_utf8, start + table.consumed() + at);
+      }
+      at += length;
     }
-    if (lead == psf2_end) return at + 1;
-    // Most code points of a console font take two bytes.
-    if (lead >= 0xC2 && lead < 0xE0 && at + 1 < size && (file[at + 1] & 0xC0) == 0x80) {
-      at += 2;
-      continue;
-    }
-    // The shortest UTF-8 of a code point up to 10FFFF, which is what the text gives back.
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    bool good = lead >= 0xC2 && lead <= 0xF4 && at + length <= size;
-    for (std::size_t i = 1; good && i < length; ++i) good = (file[at + i] & 0xC0) == 0x80;
-    if (good && lead == 0xE0) good = file[at + 1] >= 0xA0;
-    if (good && lead == 0xF0) good = file[at + 1] >= 0x90;
-    if (good && lead == 0xF4) good = file[at + 1] <= 0x8F;
-    if (!good) {
-      const bool cut = at + length > size;
-      problem = {cut ? font_problem::kind::psf_table_cut_short
-                     : font_problem::kind::psf_table_not_utf8};
-      problem.offset = cut ? start : at, problem.glyph = glyph;
-      return 0;
-    }
-    at += length;
+    table.consume(at);
   }
-  problem = {font_problem::kind::psf_table_cut_short};
-  problem.offset = start, problem.glyph = glyph;
-  return 0;
 }
 
 // Appends " U+XXXX" (four to six digits) for a code point.
@@ -111,14 +129,14 @@ char* put_code_point(std::uint32_t value, char* p) {
   return p;
 }
 
-// Writes the values of a glyph's Unicode entry from `at`, which the table holds whole, as
-// tokens from `p`, those that start before `stop`; returns past the last token, moves `at`
+// Writes the values of a glyph's Unicode entry from `at` as tokens from `p`, those that start
+// before `stop` and end within the `size` bytes held; returns past the last token, moves `at`
 // past them and, at the entry's end, past its end mark, setting `ended`.
-char* put_entry(const std::uint8_t* file, std::size_t& at, std::size_t stop, bool version2, char* p,
-                bool& ended) {
+char* put_entry(const std::uint8_t* file, std::size_t& at, std::size_t stop, std::size_t size,
+                bool version2, char* p, bool& ended) {
   ended = true;
   if (!version2) {
-    for (; at < stop; at += 2) {
+    for (; at < stop && at + 2 <= size; at += 2) {
       const auto value = static_cast<std::uint32_t>(file[at] | file[at + 1] << 8);
       if (value == psf1_end) {
         at += 2;
@@ -145,6 +163,7 @@ char* put_entry(const std::uint8_t* file, std::size_t& at, std::size_t stop, boo
       continue;
     }
     const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (at + length > size) break;
     std::uint32_t value = length == 1 ? lead : lead & (0x7Fu >> length);
     for (std::size_t i = 1; i < length; ++i) value = value << 6 | (file[at + i] & 0x3F);
     p = put_code_point(value, p);
@@ -154,25 +173,31 @@ char* put_entry(const std::uint8_t* file, std::size_t& at, std::size_t stop, boo
   return p;
 }
 
-// The line of the glyph's Unicode entry at `at`, which the table, ending at `end`, holds
-// whole; `at` moves past it. The line goes out a piece at a time, each of the tokens that
-// start in the next `piece` bytes: a token takes at most nine characters (" U+10FFFF"), and
-// each starts a byte or two of the entry, so a piece fits the smallest output buffer.
-void show_entry(const std::uint8_t* file, std::size_t& at, std::size_t end, bool version2,
-                output_stream& out) {
+// The line of the glyph's Unicode entry, next in `table`, which was found whole; the table
+// moves past it. The line goes out a piece at a time, each of the tokens that start in the
+// next `piece` bytes: a token takes at most nine characters (" U+10FFFF"), and each starts a
+// byte or two of the entry, so a piece fits the smallest output buffer. False where the
+// table no longer holds the entry: the file changed since it was checked.
+bool show_entry(byte_reader& table, bool version2, output_stream& out) {
   constexpr std::string_view word = "unicode";
   constexpr std::size_t piece = 24;
   char* line = out.reserve(word.size() + 9 * piece + 1);
   std::memcpy(line, word.data(), word.size());
   char* p = line + word.size();
   for (bool ended = false;;) {
-    p = put_entry(file, at, std::min(end, at + piece), version2, p, ended);
+    table.fill(piece + 4);
+    std::size_t at = 0;
+    const std::size_t size = table.available();
+    p = put_entry(table.data(), at, std::min(size, piece), size, version2, p, ended);
+    table.consume(at);
     if (ended) break;
     out.commit(static_cast<std::size_t>(p - line));
+    if (at == 0) return false;
     p = line = out.reserve(9 * piece + 1);
   }
   *p++ = '\n';
   out.commit(static_cast<std::size_t>(p - line));
+  return true;
 }
 
 // The header read and held to what the text can hold: a problem, or none.
@@ -286,10 +311,11 @@ bool is_psf2(const std::uint8_t* bytes, std::size_t size) {
 
 namespace {
 
-// The whole font checked: its header, where its table starts, and where the font ends.
-font_problem check_psf(const std::uint8_t* file, std::size_t size, psf_header& header,
-                       std::size_t& table) {
-  if (font_problem problem = read_header(file, size, header)) return problem;
+// The font's header, from its first bytes, and its glyphs held to its `size`: where its
+// table starts, or the problem.
+font_problem check_glyphs(const std::uint8_t* head, std::size_t held, std::uint64_t size,
+                          psf_header& header, std::uint64_t& table) {
+  if (font_problem problem = read_header(head, held, header)) return problem;
   const std::uint64_t start = header.header_size(), each = header.charsize();
   const std::uint64_t glyph_bytes = header.glyphs * each;
   if (glyph_bytes > size - start) {
@@ -298,15 +324,20 @@ font_problem check_psf(const std::uint8_t* file, std::size_t size, psf_header& h
     cut.offset = start + (cut.glyph - 1) * each;
     return cut;
   }
-  table = static_cast<std::size_t>(start + glyph_bytes);
-  std::size_t end = table;
+  table = start + glyph_bytes;
+  return {};
+}
+
+// The Unicode table, from `table` (the font's bytes from offset `start`), to the font's end.
+font_problem check_table(byte_reader& table, std::uint64_t start, std::uint64_t size,
+                         const psf_header& header) {
   if (header.has_table()) {
     font_problem problem;
     for (std::uint64_t glyph = 1; glyph <= header.glyphs; ++glyph) {
-      end = entry_end(file, size, end, header.version2, glyph, problem);
-      if (problem) return problem;
+      if (!skip_entry(table, start, header.version2, glyph, problem)) return problem;
     }
   }
+  const std::uint64_t end = start + table.consumed();
   if (end != size) {
     font_problem after{font_problem::kind::psf_bytes_after};
     after.offset = end, after.count = size - end;
@@ -315,27 +346,18 @@ font_problem check_psf(const std::uint8_t* file, std::size_t size, psf_header& h
   return {};
 }
 
-}  // namespace
-
-font_problem psf_glyphs(const std::uint8_t* file, std::size_t size, const glyph_sink& take) {
-  psf_header header;
-  std::size_t table = 0;
-  if (font_problem problem = check_psf(file, size, header, table)) return problem;
-  const glyph_shape shape = header.shape();
-  const std::uint8_t* glyph = file + header.header_size();
-  for (std::uint64_t g = 0; g < header.glyphs; ++g, glyph += header.charsize()) take(shape, glyph);
-  return {};
+// The whole font in memory checked: its header, and where its table starts.
+font_problem check_psf(const std::uint8_t* file, std::size_t size, psf_header& header,
+                       std::uint64_t& table) {
+  if (font_problem problem = check_glyphs(file, size, size, header, table)) return problem;
+  byte_reader entries(file + table, size - static_cast<std::size_t>(table));
+  return check_table(entries, table, size, header);
 }
 
-font_problem show_psf(const std::uint8_t* file, std::size_t size, output_stream& out) {
-  psf_header header;
-  std::size_t table = 0;
-  if (font_problem problem = check_psf(file, size, header, table)) return problem;
-  const std::uint64_t start = header.header_size(), each = header.charsize();
-  const std::uint64_t glyph_bytes = header.glyphs * each;
-  const std::size_t end = size;
-
-  // The font is whole: its text.
+// The text of a font that was found whole: its first line, then each glyph from `glyphs`, led
+// by its entry from `table`; input_changed where they no longer hold it.
+failure show_checked(const psf_header& header, byte_reader& glyphs, byte_reader& table,
+                     output_stream& out) {
   std::string line = header.version2 ? "PSF2" : "PSF1";
   const std::string_view* names = header.version2 ? psf2_names : psf1_names;
   const std::size_t fields = header.version2 ? 7 : 2;
@@ -349,13 +371,65 @@ font_problem show_psf(const std::uint8_t* file, std::size_t size, output_stream&
   out.write(line.data(), line.size());
   const glyph_shape shape = header.shape();
   header_line_writer header_lines;
-  std::size_t entry = table;
   const bitmap_header glyph_header = shape.header();
-  byte_reader glyphs(file + start, static_cast<std::size_t>(glyph_bytes));
+  const std::size_t each = std::min<std::size_t>(header.charsize(), show_window);
   for (std::uint64_t glyph = 0; glyph < header.glyphs && !out.failed(); ++glyph) {
-    if (header.has_table()) show_entry(file, entry, end, header.version2, out);
-    if (show_picture(glyph_header, glyphs, out, header_lines)) break;
+    if (header.has_table() && !show_entry(table, header.version2, out)) {
+      return failure{failure::kind::input_changed};
+    }
+    glyphs.fill(each);
+    if (show_picture(glyph_header, glyphs, out, header_lines)) {
+      return glyphs.error() != 0 ? failure::read(glyphs.error())
+                                 : failure{failure::kind::input_changed};
+    }
   }
+  return {};
+}
+
+}  // namespace
+
+font_problem psf_glyphs(const std::uint8_t* file, std::size_t size, const glyph_sink& take) {
+  psf_header header;
+  std::uint64_t table = 0;
+  if (font_problem problem = check_psf(file, size, header, table)) return problem;
+  const glyph_shape shape = header.shape();
+  const std::uint8_t* glyph = file + header.header_size();
+  for (std::uint64_t g = 0; g < header.glyphs; ++g, glyph += header.charsize()) take(shape, glyph);
+  return {};
+}
+
+font_problem show_psf(const std::uint8_t* file, std::size_t size, output_stream& out) {
+  psf_header header;
+  std::uint64_t table = 0;
+  if (font_problem problem = check_psf(file, size, header, table)) return problem;
+  const std::uint64_t start = header.header_size();
+  byte_reader glyphs(file + start, static_cast<std::size_t>(table - start));
+  byte_reader entries(file + table, size - static_cast<std::size_t>(table));
+  show_checked(header, glyphs, entries, out);
+  return {};
+}
+
+file_failure show_psf_file(byte_reader& in, int fd, std::uint64_t start, std::uint64_t size,
+                           output_stream& out, font_problem& problem) {
+  psf_header header;
+  std::uint64_t table = 0;
+  in.fill(psf2_header);
+  problem = check_glyphs(in.data(), in.available(), size, header, table);
+  if (problem) return {failure{failure::kind::font_refused}};
+  {
+    byte_reader entries(fd, byte_reader::at_offset{start + table}, decode_read_size);
+    entries.limit_reads(size - table);
+    problem = check_table(entries, table, size, header);
+    if (entries.error() != 0) return {failure::read(entries.error())};
+    if (problem) return {failure{failure::kind::font_refused}};
+  }
+  // The font is whole: its text, the glyphs through the window, the table through a reader
+  // of its own.
+  in.consume(static_cast<std::size_t>(header.header_size()));
+  byte_reader entries(fd, byte_reader::at_offset{start + table}, decode_read_size);
+  entries.limit_reads(size - table);
+  if (const failure shown = show_checked(header, in, entries, out)) return {shown};
+  if (entries.error() != 0) return {failure::read(entries.error())};
   return {};
 }
 

@@ -16,6 +16,12 @@ byte_reader::byte_reader(int fd, std::size_t read_size, std::size_t window, read
       data_(reinterpret_cast<const std::uint8_t*>(buffer_.data())),
       offset_(file_offset(fd)) {}
 
+byte_reader::byte_reader(int fd, at_offset from, std::size_t read_size)
+    : byte_reader(fd, read_size, read_size) {
+  offset_ = from.offset;
+  positioned_ = true;
+}
+
 byte_reader::byte_reader(const std::uint8_t* bytes, std::size_t size)
     : fd_(-1),
       read_size_(0),
@@ -40,7 +46,8 @@ bool byte_reader::refill() {
   }
   const std::size_t want = static_cast<std::size_t>(
       std::min<std::uint64_t>({read_size_, capacity_ - end_, read_limit_}));
-  const read_result got = read_some(fd_, buffer_.data() + end_, want, read_call_);
+  const read_result got = positioned_ ? read_at(fd_, buffer_.data() + end_, want, offset_)
+                                      : read_some(fd_, buffer_.data() + end_, want, read_call_);
   if (got.error != 0) {
     error_ = got.error;
     return false;

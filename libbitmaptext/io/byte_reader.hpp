@@ -18,6 +18,12 @@ class byte_reader {
   // Each read asks for at most read_size bytes; fill() makes at most `window` bytes
   // available at once (window >= read_size), the memory growing to that only when asked.
   byte_reader(int fd, std::size_t read_size, std::size_t window, read_function read_call = nullptr);
+  // Reads with pread(2) from `offset` of a file on, leaving the descriptor's own offset where
+  // it is: a second reader of the same file, elsewhere in it.
+  struct at_offset {
+    std::uint64_t offset;
+  };
+  byte_reader(int fd, at_offset from, std::size_t read_size);
   // Bytes that are already in memory, and outlive the reader: nothing is read.
   byte_reader(const std::uint8_t* bytes, std::size_t size);
 
@@ -58,6 +64,7 @@ class byte_reader {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool at_end_ = false;
+  bool positioned_ = false;
   int error_ = 0;
 };
 

@@ -63,6 +63,14 @@ read_result read_some(int fd, void* buffer, std::size_t n, read_function read_ca
   }
 }
 
+read_result read_at(int fd, void* buffer, std::size_t n, std::uint64_t offset) {
+  for (;;) {
+    const ssize_t got = ::pread(fd, buffer, n, static_cast<off_t>(offset));
+    if (got >= 0) return {static_cast<std::size_t>(got), 0};
+    if (errno != EINTR) return {0, errno};
+  }
+}
+
 std::uint64_t file_offset(int fd) {
   const off_t offset = ::lseek(fd, 0, SEEK_CUR);
   return offset > 0 ? static_cast<std::uint64_t>(offset) : 0;

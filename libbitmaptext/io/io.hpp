@@ -57,6 +57,9 @@ using read_function = ssize_t (*)(int fd, void* buffer, std::size_t n);
 // descriptor has nothing yet.
 read_result read_some(int fd, void* buffer, std::size_t n, read_function read_call = nullptr);
 
+// One pread(2) at `offset`, repeated while a signal interrupts it.
+read_result read_at(int fd, void* buffer, std::size_t n, std::uint64_t offset);
+
 // Buffered output with every write checked. The first failure is kept, later output is
 // dropped, and the conversion asks failed() to stop early.
 class output_stream {
