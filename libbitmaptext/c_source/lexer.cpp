@@ -224,6 +224,32 @@ token lexer::next() {
   return t;
 }
 
+bool lexer::take_entry(std::uint64_t* out, std::size_t n) {
+  constexpr std::size_t most_digits = 19;  // below 2^64 however they are
+  skip_blank();
+  // Its longest form, or what is left of the source.
+  static_cast<void>(ensure(2 + n * (most_digits + 2)));
+  const char* p = p_;
+  if (p == end_ || *p++ != '{') return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char* const first = p;
+    std::uint64_t value = 0;
+    for (; p != end_ && is_digit(*p) && p - first < static_cast<std::ptrdiff_t>(most_digits);
+         ++p) {
+      value = 10 * value + static_cast<std::uint64_t>(*p - '0');
+    }
+    // "0" alone, or digits that are not octal; then what ends the number in that form.
+    const auto digits = static_cast<std::size_t>(p - first);
+    if (digits == 0 || (*first == '0' && digits > 1)) return false;
+    const bool last = i + 1 == n;
+    if (last ? p == end_ || *p != '}' : end_ - p < 2 || p[0] != ',' || p[1] != ' ') return false;
+    p += last ? 1 : 2;
+    out[i] = value;
+  }
+  p_ = p;
+  return true;
+}
+
 bool lexer::take_byte_line(std::uint8_t* out, std::size_t room, std::size_t drawn,
                            std::size_t& taken) {
   skip_blank();

@@ -80,6 +80,10 @@ class lexer {
   // the line ends first.
   bool take_header_name();
 
+  // An entry of a table as carray writes it: "{", n decimal numbers of at most 19 digits
+  // and no leading zero with ", " between them, and "}". Their values to out.
+  bool take_entry(std::uint64_t* out, std::size_t n);
+
   // A line of bytes as carray writes it: "0xhh," each, a space between, and at the end of
   // the line a newline, or a space and a comment of `drawn` characters (0: eight a byte)
   // that ends the line. The bytes go to out, which has room for `room` of them.

@@ -2,6 +2,7 @@
 #include "c_source/reader.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -389,6 +390,7 @@ class parser {
                        [](std::uint16_t w) { return w == 0; });
   }
 
+  // An entry read token by token.
   bool header_entry() {
     bitmap_header header;
     const std::uint64_t line = current_.line;
@@ -400,6 +402,23 @@ class parser {
     }
     if (is(",")) advance();
     if (!expect("}")) return false;
+    return add_header(header, line);
+  }
+  // An entry as carray writes it, straight from the text.
+  taken fast_header_entry() {
+    const std::uint64_t line = in_.here().line;
+    std::array<std::uint64_t, header_words> words{};
+    if (!in_.take_entry(words.data(), header_words)) return taken::nothing;
+    bitmap_header header;
+    for (std::size_t w = 0; w < header_words; ++w) {
+      if (words[w] > 65535) return taken::nothing;  // refused as the tokens are read
+      header.words[w] = static_cast<std::uint16_t>(words[w]);
+    }
+    add_header(header, line);
+    return taken::item;
+  }
+  // A header of the list, its entry at `line`.
+  bool add_header(const bitmap_header& header, std::uint64_t line) {
     if (count_ == 0 && !all_zero(header)) return refuse(kind::entry_not_zero, line);
     headers_.push_back(header);
     header_lines_.push_back(line);
@@ -408,7 +427,7 @@ class parser {
 
   bool headers_definition() {
     if (!(headers_declarator() && expect("=") && expect("{") &&
-          read_list([&] { return header_entry(); }))) {
+          read_list([&] { return fast_header_entry(); }, [&] { return header_entry(); }))) {
       return false;
     }
     if (!(expect("}") && expect(";"))) return false;
@@ -449,6 +468,7 @@ class parser {
     return refuse(kind::width_too_large, line);
   }
 
+  // An entry read token by token.
   bool picture_entry() {
     const std::uint64_t line = current_.line;
     std::uint64_t offset = 0, index = 0;
@@ -456,6 +476,20 @@ class parser {
     if (!number(header_limit_, index)) return false;
     if (is(",")) advance();
     if (!expect("}")) return false;
+    return add_picture(offset, index, line);
+  }
+  // An entry as carray writes it, straight from the text.
+  taken fast_picture_entry() {
+    const std::uint64_t line = in_.here().line;
+    std::uint64_t fields[2] = {};
+    if (!in_.take_entry(fields, 2) || fields[0] > offset_limit_ || fields[1] > header_limit_) {
+      return taken::nothing;  // a value too large is refused as the tokens are read
+    }
+    add_picture(fields[0], fields[1], line);
+    return taken::item;
+  }
+  // A picture of the table, its entry at `line`.
+  bool add_picture(std::uint64_t offset, std::uint64_t index, std::uint64_t line) {
     refused_.picture = listed_;
     if (count_ == 0 && listed_ == 0) {
       ++listed_;
@@ -486,7 +520,7 @@ class parser {
     if (shared_) return true;
     check_bits_ = !layout_of(layout_).keeps_rows || width_given_;
     if (!(pictures_declarator() && expect("=") && expect("{") &&
-          read_list([&] { return picture_entry(); }))) {
+          read_list([&] { return fast_picture_entry(); }, [&] { return picture_entry(); }))) {
       return false;
     }
     // C has no empty arrays: no pictures are one entry of zeros.
