@@ -404,6 +404,69 @@ TEST(CSource, ReadsHandEditedSources) {
   }
 }
 
+// The entries of the tables in carray's exact form are read straight from the text, and
+// in any other form token by token: forms close to carray's must come to the same either
+// way. A comment after the "{" sends an entry to the tokens.
+TEST(CSource, EntriesCloseToTheWrittenFormAreReadAsTheirTokensAre) {
+  const std::string source = source_of(two_pictures);
+  struct entry_edit {
+    std::string from, to;
+    bool read;
+  };
+  const std::string header = "{8, 2, 1, 8, 0, 0, 0, 65}";
+  const std::string table = "{2, 1}";
+  const entry_edit edits[] = {
+      {header, header, true},
+      {header, "{8, 2, 1, 8, 0, 0, 0, 0x41}", true},
+      {header, "{8, 2, 1, 8, 0, 0, 0, 0101}", true},
+      {header, "{8, 2, 1, 8, 0, 0, 0, 65u}", true},
+      {header, "{8, 2, 1, 8, 0, 0, 0, 65,}", true},
+      {header, "{8,2,1,8,0,0,0,65}", true},
+      {header, "{8 , 2, 1, 8, 0, 0, 0, 65 }", true},
+      {header, "{8, 2, 1, 8, 0, 0, 0, 66}", true},
+      {header, "{8, 2, 1, 8, 0, 0, 0, 00}", true},
+      {header, "{8, 2, 1, 8, 0, 0, 0, 65536}", false},
+      {header, "{8, 2, 1, 8, 0, 0, 0, 9999999999999999999}", false},
+      {header, "{8, 2, 1, 8, 0, 0, 0, 99999999999999999999}", false},
+      {header, "{8, 2, 1, 8, 0, 0, 0, 6.5}", false},
+      {header, "{8, 2, 1, 8, 0, 0, 0, 08}", false},
+      {header, "{8, 2, 1, 8, 0, 0, 0}", false},
+      {header, "{8, 2, 1, 8, 0, 0, 0, 65, 1}", false},
+      {header, "{8, 2, 1, 8, 0, 0, 0, }", false},
+      {header, "{8, 2, 1, 8, 0, 0, 0, 65}}", false},
+      {header, "{8, 2, 1, 8, 0, 0, 0, 65} 1", false},
+      {header, "{8, 2, 1, 8, 0, 0, 0, 65\\\n}", false},
+      {table, table, true},
+      {table, "{2, 01}", true},
+      {table, "{2,1,}", true},
+      {table, "{2, 0}", true},
+      {table, "{3, 1}", false},
+      {table, "{2, 2}", false},
+      {table, "{2, 256}", false},
+      {table, "{18446744073709551618, 1}", false},
+      {table, "{2}", false},
+      {table, "{2, 1, 0}", false},
+      {table, "{2, -1}", false},
+  };
+  for (const entry_edit& e : edits) {
+    SCOPED_TRACE(e.from + " as " + e.to);
+    const converted fast = run_converter({"uncarray"}, edited(source, e.from, e.to));
+    const std::string by_tokens = "{/**/" + e.to.substr(1);
+    const converted general = run_converter({"uncarray"}, edited(source, e.from, by_tokens));
+    EXPECT_EQ(fast.status == 0, e.read) << fast.err;
+    EXPECT_EQ(fast.status, general.status);
+    EXPECT_EQ(fast.err, general.err);
+    EXPECT_TRUE(fast.out == general.out);
+  }
+  // A source cut short just after an entry.
+  const std::string cut = source.substr(0, source.find(table) + table.size());
+  const converted fast = run_converter({"uncarray"}, cut);
+  const converted general =
+      run_converter({"uncarray"}, edited(cut, table, "{/**/" + table.substr(1)));
+  EXPECT_NE(fast.status, 0);
+  EXPECT_EQ(fast.err, general.err);
+}
+
 TEST(CSource, RefusesSourcesNamingTheLine) {
   const std::string source = source_of(two_pictures);
   const std::string pages = source_of(two_pictures, "--layout=pages");
