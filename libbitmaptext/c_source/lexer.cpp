@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "io/io.hpp"
 
@@ -64,14 +65,15 @@ literal read_literal(std::string_view text) {
   return got;
 }
 
-lexer::lexer(int fd, std::size_t read_size)
+lexer::lexer(int fd, std::size_t read_size, std::function<void()> larger)
     : fd_(fd),
       read_size_(read_size),
       storage_(new char[read_size]),
       capacity_(read_size),
       data_(storage_.get()),
       p_(data_),
-      end_(data_) {
+      end_(data_),
+      larger_(std::move(larger)) {
   struct stat status;
   if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
     const off_t at = ::lseek(fd, 0, SEEK_CUR);
@@ -102,6 +104,7 @@ bool lexer::refill() {
       read_some(fd_, storage_.get() + used, std::min(read_size_, capacity_ - used));
   if (got.error != 0) error_ = got.error;
   ended_ = got.bytes == 0;
+  if (larger_ && base_ + used <= read_size_ && base_ + used + got.bytes > read_size_) larger_();
   used += got.bytes;
   data_ = storage_.get();
   p_ = data_ + (at - let_go);
@@ -234,8 +237,7 @@ bool lexer::take_entry(std::uint64_t* out, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     const char* const first = p;
     std::uint64_t value = 0;
-    for (; p != end_ && is_digit(*p) && p - first < static_cast<std::ptrdiff_t>(most_digits);
-         ++p) {
+    for (; p != end_ && is_digit(*p) && p - first < static_cast<std::ptrdiff_t>(most_digits); ++p) {
       value = 10 * value + static_cast<std::uint64_t>(*p - '0');
     }
     // "0" alone, or digits that are not octal; then what ends the number in that form.

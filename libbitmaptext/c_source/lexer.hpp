@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -41,8 +42,9 @@ literal read_literal(std::string_view text);
 
 class lexer {
  public:
-  // The source from a descriptor, read_size bytes a read.
-  lexer(int fd, std::size_t read_size);
+  // The source from a descriptor, read_size bytes a read. `larger` is told once, when the
+  // source turns out longer than one read.
+  lexer(int fd, std::size_t read_size, std::function<void()> larger = {});
 
   // The next token; an unclosed comment is the end, with unclosed() true. What the
   // token starts at stays held for a go_to until the next call of next() or keep_from_here().
@@ -248,6 +250,7 @@ class lexer {
   std::uint64_t unclosed_line_ = 0;
   std::uint64_t spliced_line_ = 0;
   std::uint64_t size_hint_ = 0;
+  std::function<void()> larger_;
 };
 
 }  // namespace bitmaptext::c_source

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "c_source/lexer.hpp"
@@ -40,8 +42,9 @@ struct picture_run {
 // tokens, names, numbers and lists; the parts are checked against each other as they come.
 class parser {
  public:
-  parser(std::optional<byte_layout> asked, int fd, std::size_t read_size)
-      : in_(fd, read_size), asked_(asked) {
+  parser(std::optional<byte_layout> asked, int fd, std::size_t read_size,
+         std::function<void()> larger)
+      : in_(fd, read_size, std::move(larger)), asked_(asked) {
     advance();
   }
 
@@ -692,7 +695,10 @@ void write_file(const parser& source, output_stream& out) {
 c_source_outcome read_c_source(int in_fd, int out_fd, std::optional<byte_layout> layout,
                                const io_options& options) {
   output_stream out(out_fd, options.write ? options.write : encode_write_size, options.write_call);
-  parser reading(layout, in_fd, options.read ? options.read : c_source_read_size);
+  // An input pipe is grown once the source is longer than one read.
+  parser reading(layout, in_fd, options.read ? options.read : c_source_read_size, [&] {
+    if (options.sized) options.sized({~std::uint64_t{0}, 0});
+  });
   const bool parsed = reading.parse();
   if (reading.read_error() != 0) return {failure::read(reading.read_error()), {}};
   if (!parsed) return {{}, reading.refusal()};

@@ -158,8 +158,8 @@ TEST(Pipes, GrownForALargeConversionOnlyAndSameBytesWhetherGrownOrRefused) {
   }
 }
 
-// carray and uncarray grow them too: carray's input and output once the file is larger than
-// a pipe, uncarray's output.
+// carray and uncarray grow them too, input and output, once the file is larger than a
+// pipe.
 TEST(Pipes, GrownForCarrayAndUncarrayOfALargeFile) {
   const int default_size = pipe_size(pipe_ends().write);
   const int grown = static_cast<int>(grown_pipe_size);
@@ -178,6 +178,7 @@ TEST(Pipes, GrownForCarrayAndUncarrayOfALargeFile) {
     const int expected = pictures > 1 ? grown : default_size;
     EXPECT_EQ(source.in_size, expected) << pictures;
     EXPECT_EQ(source.out_size, expected) << pictures;
+    EXPECT_EQ(back.in_size, expected) << pictures;
     EXPECT_EQ(back.out_size, expected) << pictures;
   }
 }
