@@ -103,6 +103,19 @@ merge_run run_merge(const merge_paths& paths, const merge_labels& labels,
     ::close(file.fd);
     if (read_error != 0) return trouble_with(merge_run::trouble::cannot_read, names[s], read_error);
   }
+  // A font, read as pictures, would be merged byte by byte wrongly or not at all: a side that
+  // is one keeps ours. A file that starts as a font but is none is merged as any other.
+  for (const std::size_t s : {std::size_t{1}, std::size_t{2}, std::size_t{0}}) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(files[s]->data());
+    const font_kind kind = font_of_file(bytes, files[s]->size());
+    std::string glyphs;
+    std::uint64_t width = 0;
+    if (kind != font_kind::none && !font_pictures(kind, bytes, files[s]->size(), glyphs, width)) {
+      run.font = kind;
+      run.font_side = static_cast<merge_side>(s);
+      return run;
+    }
+  }
   // A link to ours stays a link: the file it leads to is the one replaced.
   std::string ours = paths.ours;
   struct stat link;
@@ -190,6 +203,18 @@ outcome merge_verb(const verb_call& call, int, int, const frame_options& options
     const std::string why = std::string(run.file) + ": " + std::strerror(run.error);
     say(run.what == merge_run::trouble::cannot_write ? "cannot write " + why : why);
     done.status = exit_status::trouble;
+    return done;
+  }
+  if (run.font != font_kind::none) {
+    const char* side = run.font_side == merge_side::ours     ? "ours"
+                       : run.font_side == merge_side::theirs ? "theirs"
+                                                             : "the base";
+    const char* kind = run.font == font_kind::bdf    ? "a BDF font"
+                       : run.font == font_kind::psf1 ? "a PSF1 font"
+                                                     : "a PSF2 font";
+    say(name + ": not merged, our bytes kept: " + side + " is " + kind +
+        ", which merge does not merge glyph by glyph");
+    done.status = exit_status::refused;
     return done;
   }
   const merge_result& merged = run.merged;

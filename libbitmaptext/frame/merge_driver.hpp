@@ -4,6 +4,7 @@
 // since git reads that file back when the driver ends.
 #pragma once
 
+#include "fonts/font_files.hpp"
 #include "frame/program.hpp"
 #include "frame/verb.hpp"
 #include "merge/picture_merge.hpp"
@@ -22,6 +23,10 @@ struct merge_run {
   const char* file = nullptr;  // the file that could not be read or written
   int error = 0;               // the errno
   merge_result merged;         // when there was no trouble
+  // A side that is a whole font (ours looked at first, then theirs, then the base): nothing
+  // is merged, since merge merges pictures, not a font's glyphs and its own data.
+  font_kind font = font_kind::none;
+  merge_side font_side = merge_side::ours;
 };
 
 // Merges; ours is replaced (by a file renamed over it) when the merge was written, clean or

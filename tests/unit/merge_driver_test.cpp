@@ -127,6 +127,42 @@ TEST_F(MergeDriver, AConflictNamesItsPictureAndLeavesTheTextWithMarkers) {
   }
 }
 
+// A font is not merged as pictures, which would merge its bytes wrongly: ours stays.
+TEST_F(MergeDriver, ASideThatIsAFontKeepsOurBytes) {
+  const std::string pictures = glyphs({10, 11});
+  const std::string psf1 = std::string("\x36\x04\x00\x01", 4) + std::string(256, '\x5a');
+  std::string psf2("\x72\xb5\x4a\x86\0\0\0\0\x20\0\0\0\0\0\0\0", 16);
+  for (const char field : {'\x01', '\x01', '\x01', '\x08'})
+    psf2 += std::string(1, field) + '\0' + '\0' + '\0';
+  psf2 += '\x81';
+  const std::string bdf =
+      "STARTFONT 2.1\nFONT -x-small\nSIZE 3 75 75\nFONTBOUNDINGBOX 5 3 0 0\nCHARS 1\n"
+      "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 5 0\nBBX 5 3 0 0\nBITMAP\n7c\na8\n00\n"
+      "ENDCHAR\nENDFONT\n";
+  struct font_case {
+    std::string base, ours, theirs;
+    const char* why;
+  };
+  const font_case cases[] = {
+      {pictures, psf2, pictures, "ours is a PSF2 font"},
+      {pictures, pictures, bdf, "theirs is a BDF font"},
+      {psf1, pictures, pictures, "the base is a PSF1 font"},
+      {psf1, psf1, psf1, "ours is a PSF1 font"},
+  };
+  for (const font_case& c : cases) {
+    SCOPED_TRACE(c.why);
+    put("base", c.base);
+    put("ours", c.ours);
+    put("theirs", c.theirs);
+    const run_result merged = run({"merge", path("base"), path("ours"), path("theirs"), "f.psf"});
+    EXPECT_EQ(merged.status, 1);
+    EXPECT_EQ(merged.err, std::string("bitmaptext: f.psf: not merged, our bytes kept: ") + c.why +
+                              ", which merge does not merge glyph by glyph\n");
+    EXPECT_TRUE(contents("ours") == c.ours);
+    EXPECT_EQ(files(), (std::vector<std::string>{"base", "ours", "theirs"}));
+  }
+}
+
 TEST_F(MergeDriver, ASideThatIsNotWhollyPicturesKeepsOurBytes) {
   const std::string font = glyphs({10, 11});
   struct not_pictures {
