@@ -89,11 +89,13 @@ std::string usage() {
   return line;
 }
 
-// "  NAME          what it does", the words' lines under one column.
+// "  NAME          what it does", the words' lines under one column; a name too long for
+// the column has its words on the lines below it.
 std::string help_line(std::string_view name, std::string_view words) {
   constexpr std::size_t column = 16;
   std::string line = "  " + std::string(name);
-  line += std::string(line.size() < column ? column - line.size() : 1, ' ');
+  line += line.size() < column ? std::string(column - line.size(), ' ')
+                               : "\n" + std::string(column, ' ');
   for (const char c : words) {
     line += c;
     if (c == '\n') line += std::string(column, ' ');
