@@ -17,7 +17,7 @@ source=$(cd "$1" && pwd) bin=$(cd "$2" && pwd) vimfiles=$(cd "$3" && pwd)
 command -v vim > /dev/null || { echo "skipped: vim is missing"; exit 77; }
 export PATH=$bin:$PATH
 scratch=$(mktemp -d)
-trap 'for d in "$scratch"/*/small "$scratch"/*/tmp; do umount "$d" 2> /dev/null || true; done
+trap 'for d in "$scratch"/*/small* "$scratch"/*/tmp; do umount "$d" 2> /dev/null || true; done
   [ -n "${KEEP:-}" ] || rm -rf "$scratch"' EXIT
 fail() { echo "vim${mode:+ $mode}: $*" >&2; exit 1; }
 fixtures=$source/tests/fixtures
@@ -129,16 +129,18 @@ cases() {
 
   # Texts that do not pack: glyph 3's header line broken, and a row line of glyph 3 deleted.
   # The file stays as it was, the buffer keeps the text and stays modified, ":wq" does not
-  # quit, and the message is the converter's, naming the line.
+  # quit, and the message is the converter's, naming the line. No backup copy is left (the
+  # temporary folder, which holds these files, taken out of 'backupskip').
   bitmaptext show font.bin > font.txt
   for edit in "52s/.*/8 16 x/" "53d"; do
     sed "$edit" font.txt > edited.txt
     why=$(bitmaptext pack --strict edited.txt 2>&1 > /dev/null || true)
-    vim_edit font.bin "silent $edit" 'wq' 'silent write! kept.txt' \
+    vim_edit font.bin 'set backupskip=' "silent $edit" 'wq' 'silent write! kept.txt' \
       'call Report("modified", &modified)' \
       'call Report("error", v:errmsg)'
     cmp -s font.bin "$fixtures/font.bin" || fail "$edit: the file changed"
     cmp -s kept.txt edited.txt || fail "$edit: the buffer does not keep the text"
+    [ ! -e font.bin~ ] || fail "$edit: a refused save left a backup"
     [ "$(report modified)" = 1 ] || fail "$edit: the buffer is not modified"
     [[ "$(report error)" == "font.bin:${why#edited.txt:}; not written" ]] ||
       fail "$edit: the message is not the converter's, naming the line: $(report error)"
@@ -168,17 +170,38 @@ cases() {
   [[ "$(report error)" == *"not written over"* ]] || fail "no converter: $(report error)"
   cmp -s font.bin "$fixtures/font.bin" || fail "without the converter the file was written"
 
-  # A write that fails part-way (the file system fills up) puts the file back as it was. The
-  # font doubled, its first row cleared: what is written before the disk is full differs.
-  if small_file_system "$PWD/small" 12k; then
+  # A full disk under Vim's defaults ('writebackup', the backup beside the file; 'backupskip'
+  # empty, since it leaves out the temporary folder that holds these files; the swap file
+  # elsewhere, so that the write is what fills the disk): the backup copy of the font cannot
+  # be made whole. The write fails, the file stays as it was, and no backup is left, as for a
+  # plain text file of the same size (which Vim's "auto" renames to its backup and back).
+  if small_file_system "$PWD/small" 12k && small_file_system "$PWD/small-text" 12k; then
     cp "$fixtures/font.bin" small/font.bin
-    vim_edit small/font.bin 'silent %copy $' 'call setline(2, "........")' 'write' \
-      'call Report("modified", &modified)' \
+    awk -v n="$(stat -c %s small/font.bin)" 'BEGIN { while ((n -= 8) >= 0) print "#######" }' \
+      > small-text/plain.txt
+    cp small-text/plain.txt plain.orig
+    for file in small/font.bin small-text/plain.txt; do
+      first='set noswapfile backupskip=' vim_edit $file 'call setline(2, tr(getline(2), "#.", ".#"))' \
+        'silent! write' 'call Report("modified", &modified)' 'call Report("error", v:errmsg)'
+      # The font's backup copy fails (E506); the text file's new file does (E514).
+      why="bitmaptext: cannot write $file: E50[6-9]:*; the file is as it was"
+      [[ $file == *.bin && "$(report error)" == $why || $file == *.txt && "$(report error)" == *E514:* ]] ||
+        fail "$file: a failed write says: $(report error)"
+      [ "$(report modified)" = 1 ] || fail "$file: a failed write left the buffer unmodified"
+      [ "$(ls "${file%/*}")" = "${file#*/}" ] || fail "$file: a failed write left $(ls "${file%/*}")"
+    done
+    cmp -s small/font.bin "$fixtures/font.bin" || fail "a failed backup left the font changed"
+    cmp -s small-text/plain.txt plain.orig || fail "a failed backup left the text file changed"
+    # The packed bytes fail part-way (no backup; the font doubled, its first row cleared, so
+    # that what is written before the disk is full differs): the file is put back as it was.
+    first='set noswapfile nowritebackup' vim_edit small/font.bin 'silent %copy $' \
+      'call setline(2, "........")' 'write' 'call Report("modified", &modified)' \
       'call Report("error", v:errmsg)'
     cmp -s small/font.bin "$fixtures/font.bin" || fail "a failed write left the file changed"
     [ "$(report modified)" = 1 ] || fail "a failed write left the buffer unmodified"
     [[ "$(report error)" == "bitmaptext: cannot write small/font.bin: "*"; the file is as it was" ]] ||
       fail "a failed write says: $(report error)"
+    [ "$(ls small)" = font.bin ] || fail "a failed write left $(ls small)"
     # The scratch text fails part-way (the temporary folder fills up): nothing is written.
     small_file_system "$PWD/tmp" 64k || fail "no second small file system"
     TMPDIR=$PWD/tmp vim_edit font.bin 'call setline(2, "........")' \

@@ -421,6 +421,59 @@ function s:put(file, from, target, fsync) abort
   endtry
 endfunction
 
+" The names Vim may give the backup copy of FILE, one for each 'backupdir' entry, made as Vim
+" makes them, each with its [size, time] before the write ([-1, -1] for none).
+function s:backup_names(file) abort
+  let full = fnamemodify(a:file, ':p')
+  let tail = fnamemodify(full, ':t')
+  let ext = &backupext ==# '' ? '.bak' : &backupext
+  let names = []
+  for dir in split(&backupdir, '\\\@<!,')
+    let dir = substitute(dir, '\\,', ',', 'g')
+    if dir =~# '//$'
+      let name = dir[: -2] . substitute(full, '/', '%', 'g') . ext
+    elseif dir ==# '.'
+      let name = full . ext
+    elseif dir =~# '^\./'
+      let name = fnamemodify(full, ':h') . '/' . dir[2 :] . '/' . tail . ext
+    else
+      let name = dir . '/' . tail . ext
+    endif
+    " Without 'backup', Vim keeps a file of that name, and names the copy with the character
+    " before the extension changed, from "z" down.
+    let at = len(name) - len(ext) - 1
+    if !&backup && getftype(name) !=# '' && at >= 0
+      for c in range(char2nr('z'), char2nr('b'), -1)
+        let name = strpart(name, 0, at) . nr2char(c) . strpart(name, at + 1)
+        if getftype(name) ==# ''
+          break
+        endif
+      endfor
+    endif
+    call add(names, [name, getfsize(name), getftime(name)])
+  endfor
+  return names
+endfunction
+
+" After a write that failed, with 'backupcopy' "auto" taken as "yes": the backup copy Vim
+" made and left (the first of NAMES that the write made or changed) is deleted when it holds
+" no more than the file: a copy cut short (a full disk, an interrupt) or, without 'backup', a
+" whole one. Under "auto" Vim would have renamed the file to its backup and back, leaving none.
+function s:drop_backup(file, names) abort
+  let bytes = getfsize(a:file) >= 0 ? readblob(a:file) : 0z
+  for [name, size, time] in a:names
+    if getftype(name) !=# 'file' || [getfsize(name), getftime(name)] == [size, time]
+      continue
+    endif
+    let copy = readblob(name)
+    if len(copy) < len(bytes) && (empty(copy) || copy == bytes[: len(copy) - 1])
+          \ || !&backup && copy == bytes
+      call delete(name)
+    endif
+    return
+  endfor
+endfunction
+
 " BufWriteCmd, FileWriteCmd and FileAppendCmd: lines FIRST to LAST of the buffer written into
 " FILE (or appended to it) by Vim's own :write, as the pictures' text that 'charconvert' packs;
 " the text of a buffer of bytes, or of one in binary mode, is written as it is. A file that
@@ -468,6 +521,9 @@ function bitmaptext#write(file, first, last, append) abort
     set nofsync
     if &backupcopy ==# 'auto'
       setlocal backupcopy=yes
+      if getftype(resolve(a:file)) ==# 'file'
+        let backups = s:backup_names(a:file)
+      endif
     endif
   endif
   try
@@ -485,6 +541,9 @@ function bitmaptext#write(file, first, last, append) abort
     let job = s:job
     unlet s:job
   endtry
+  if exists('backups') && (job.failure !=# '' || exists('error'))
+    call s:drop_backup(a:file, backups)
+  endif
   if job.failure !=# ''
     let at = stridx(job.refusal, job.name . ':') == 0
           \ ? matchlist(job.refusal[len(job.name):], '^:\(\d\+\)\%(:\(\d\+\)\)\=: ') : []
