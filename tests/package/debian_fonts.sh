@@ -19,6 +19,9 @@ check_one() {
   esac
   "$bitmaptext" show "$base" > "$base.txt" || { echo "$font: show failed"; return 1; }
   "$bitmaptext" show < "$base" | cmp -s - "$base.txt" || { echo "$font: show < F differs"; return 1; }
+  # From a pipe, a font is read whole; from a file, a PSF's table through a reader of its own.
+  cat "$base" | "$bitmaptext" show | cmp -s - "$base.txt" ||
+    { echo "$font: show from a pipe differs"; return 1; }
   "$bitmaptext" pack "$base.txt" | cmp -s - "$base" || { echo "$font: pack differs"; return 1; }
   "$bitmaptext" pack --strict < "$base.txt" | cmp -s - "$base" ||
     { echo "$font: pack --strict differs"; return 1; }
