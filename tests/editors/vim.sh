@@ -202,6 +202,14 @@ cases() {
     [[ "$(report error)" == "bitmaptext: cannot write small/font.bin: "*"; the file is as it was" ]] ||
       fail "a failed write says: $(report error)"
     [ "$(ls small)" = font.bin ] || fail "a failed write left $(ls small)"
+    # ":w!" there: the swap file cannot grow, the packed bytes are written; the message says so.
+    bitmaptext show small/font.bin | sed '2y/#./.#/' | bitmaptext pack > flipped.bin
+    vim_edit small/font.bin 'call setline(2, tr(getline(2), "#.", ".#"))' 'silent! write!' \
+      'call Report("modified", &modified)' 'call Report("error", v:errmsg)'
+    cmp -s small/font.bin flipped.bin || fail ":w! on a full disk did not write the font"
+    [[ "$(report modified),$(report error)" == "0,bitmaptext: small/font.bin written (8192 bytes), but: E297:"* ]] ||
+      fail ":w! on a full disk: $(report modified),$(report error)"
+    cp "$fixtures/font.bin" small/font.bin
     # The scratch text fails part-way (the temporary folder fills up): nothing is written.
     small_file_system "$PWD/tmp" 64k || fail "no second small file system"
     TMPDIR=$PWD/tmp vim_edit font.bin 'call setline(2, "........")' \

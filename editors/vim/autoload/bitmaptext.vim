@@ -554,7 +554,11 @@ function bitmaptext#write(file, first, last, append) abort
     endif
     call s:error(job.failure)
   elseif exists('error')
-    if pack
+    if pack && job.bytes >= 0
+      " Vim failed beside a write that went through (its swap file on a full disk, under :w!).
+      let error = 'bitmaptext: ' . name . ' ' . (a:append ? 'appended' : 'written') . ' ('
+            \ . job.bytes . ' bytes), but: ' . error
+    elseif pack
       let error = 'bitmaptext: cannot write ' . name . ': ' . error
             \ . (existed && getftype(a:file) ==# '' ? '; the file is not there, see its backup'
             \ : '; the file is as it was')
