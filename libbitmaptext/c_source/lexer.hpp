@@ -2,10 +2,10 @@
 // The tokens of a C source of pictures (reader.hpp): names, integer literals, strings and
 // punctuation, with white space and comments skipped and lines counted, and the first line
 // that ends in a backslash, which C joins to the next, noted. The source is read a piece at
-// a time from a descriptor. Beside the general next(), readers of the lines of bytes that
-// carray writes (format/c_source_lines.hpp) take them straight from the text, so that a
-// large source reads at nearly the speed of its bytes; where the text has another form they
-// fail, and the caller goes back and reads it with next().
+// a time from a descriptor. Beside the general next(), readers of the lines of bytes and
+// the tables' entries that carray writes (format/c_source_lines.hpp) take them straight
+// from the text, so that a large source reads at nearly the speed of its bytes; where the
+// text has another form they fail, and the caller goes back and reads it with next().
 #pragma once
 
 #include <array>
