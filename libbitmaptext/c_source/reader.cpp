@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "c_source/form_1_4.hpp"
 #include "c_source/lexer.hpp"
 #include "conversion/buffer_sizes.hpp"
 #include "format/bitmap_header.hpp"
@@ -22,6 +23,7 @@ namespace {
 using kind = c_source_refusal::kind;
 using want = c_source_refusal::want;
 using c_source::lexer;
+using c_source::picture_run;
 using c_source::token;
 
 constexpr std::size_t found_shown = 40;
@@ -30,13 +32,6 @@ constexpr std::size_t c_source_read_size = std::size_t{1} << 17;
 constexpr std::uint64_t any_number = std::numeric_limits<std::uint64_t>::max();
 // 8 pixels a byte of the widest row.
 constexpr std::uint64_t most_width = std::uint64_t{8} * 65535;
-
-// Pictures alike one after another, as the glyphs of a font mostly are: their header, and
-// how many have it.
-struct picture_run {
-  bitmap_header header;
-  std::uint64_t count = 0;
-};
 
 // The grammar of the source, one declaration after another, each a sequence of exact
 // tokens, names, numbers and lists; the parts are checked against each other as they come.
@@ -49,6 +44,8 @@ class parser {
   }
 
   bool parse() {
+    // The form carray wrote up to 1.4.0 starts with its struct, where this one has "#".
+    if (is_word("struct")) return form_1_4();
     return guard_start() && layout_macro() && count_macro() && shape() && extern_declarations() &&
            guard_end() && headers_definition() && pictures_definition() && bytes_definition() &&
            expect_end();
@@ -65,6 +62,15 @@ class parser {
   }
 
  private:
+  bool form_1_4() {
+    c_source::form_1_4 read;
+    if (!c_source::read_form_1_4(in_, current_, asked_, read, refused_)) return false;
+    layout_ = read.layout;
+    runs_ = std::move(read.runs);
+    bytes_ = std::move(read.bytes);
+    return true;
+  }
+
   void advance() {
     last_line_ = current_.line;
     current_ = in_.next();
