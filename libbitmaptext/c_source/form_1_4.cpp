@@ -285,8 +285,8 @@ class parser {
   c_source_refusal& refused_;
   std::string name_;
   std::uint64_t count_ = 0, count_line_ = 0;
-  std::uint64_t listed_ = 0;  // the pictures in the table
-  std::uint64_t total_ = 0;   // the bytes of the pictures listed
+  std::uint64_t listed_ = 0;                           // the pictures in the table
+  std::uint64_t total_ = 0;                            // the bytes of the pictures listed
   std::uint64_t picture_ = 0;                          // the next picture whose bytes are checked
   std::size_t run_ = 0;                                // its run
   std::uint64_t run_taken_ = 0;                        // and the pictures of that run before it
@@ -296,8 +296,8 @@ class parser {
 
 }  // namespace
 
-bool read_form_1_4(lexer& in, const token& first, std::optional<byte_layout> asked,
-                   form_1_4& read, c_source_refusal& refused) {
+bool read_form_1_4(lexer& in, const token& first, std::optional<byte_layout> asked, form_1_4& read,
+                   c_source_refusal& refused) {
   return parser(in, first, asked, read, refused).parse();
 }
 

@@ -32,7 +32,7 @@ struct form_1_4 {
 
 // Reads the source on from `first`, its first token, which the caller has found to be
 // "struct". False, with `refused` set unless the read failed, where it is refused.
-bool read_form_1_4(lexer& in, const token& first, std::optional<byte_layout> asked,
-                   form_1_4& read, c_source_refusal& refused);
+bool read_form_1_4(lexer& in, const token& first, std::optional<byte_layout> asked, form_1_4& read,
+                   c_source_refusal& refused);
 
 }  // namespace bitmaptext::c_source

@@ -9,7 +9,8 @@
 // next), and so is a source whose parts disagree: a shape that is not its header's, an
 // offset that is not where the picture before it ends, a count that is not the table's,
 // bytes too many or too few for the pictures, or a byte that sets a pixel outside its
-// picture. A refused source writes nothing.
+// picture. A refused source writes nothing. The form that carray wrote up to 1.4.0 is
+// read too (form_1_4.hpp).
 #pragma once
 
 #include <cstddef>

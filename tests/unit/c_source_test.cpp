@@ -624,6 +624,70 @@ TEST(CSource, RefusesSourcesNamingTheLine) {
   }
 }
 
+// Sources that carray wrote up to release 1.4.0 are kept by hand as a font's master: read
+// in each layout, edited or not, and refused as that release refused them.
+TEST(CSource, ReadsTheFormOfRelease140) {
+  const std::filesystem::path folder = BITMAPTEXT_FIXTURES;
+  // What the fixtures were made from: the sample picture, four glyphs of the font, and a
+  // picture of 12 rows, whose last band of 8 is part empty.
+  std::string file = contents(folder / "one-picture.bin") +
+                     contents(folder / "font.bin").substr(0, 128) +
+                     words({8, 12, 1, 0, 0, 0, 0, 0});
+  for (char b = 0x11; b < 0x1D; ++b) file += b;
+  const auto fixture = [&](const char* layout) {
+    return contents(folder / (std::string("carray-1.4.0-") + layout + ".c"));
+  };
+  const std::string rows = fixture("rows"), pages = fixture("pages");
+  struct edit {
+    const char* what;
+    std::string source;
+    std::string from, to;
+    std::size_t changed_byte;  // of the file, or 0 for none
+    char becomes;
+  };
+  const edit edits[] = {
+      {"rows as written", rows, "", "", 0, 0},
+      {"rows-lsb as written", fixture("rows-lsb"), "", "", 0, 0},
+      {"pages as written", pages, "", "", 0, 0},
+      {"columns as written", fixture("columns"), "", "", 0, 0},
+      {"a row drawn anew, its byte in decimal, an entry's comma and comment gone", rows,
+       "0x11, /* ...#...# */", "145, /* #..#...# */", 304, '\x91'},
+      {"entries on one line, a header word in hexadecimal", rows,
+       "0, 0}}, /* 4 */\n  {12, 1, 208, {8, 12, 1, 0, 0, 0, 0, 0}}, /* 5 */",
+       "0, 0}}, {12, 1, 208, {8, 0xc, 1, 0, 0, 0, 0, 0,},}", 0, 0},
+  };
+  for (const edit& e : edits) {
+    SCOPED_TRACE(e.what);
+    std::string expected = file;
+    if (e.changed_byte != 0) expected[e.changed_byte] = e.becomes;
+    const converted back =
+        run_converter({"uncarray"}, e.from.empty() ? e.source : edited(e.source, e.from, e.to));
+    EXPECT_EQ(back.err, "");
+    EXPECT_EQ(back.status, 0);
+    EXPECT_TRUE(back.out == expected);
+  }
+  struct refusal {
+    const char* what;
+    std::string text;
+    std::string says;
+  };
+  const refusal cases[] = {
+      {"a pixel below the last row", edited(pages, "  0x05,\n};", "  0x15,\n};"),
+       line_of(pages, "  0x05,\n};") +
+           ": byte 223 sets a pixel outside picture 5, below its last row or right of its width"},
+      {"an offset out of step", edited(rows, "{16, 1, 160,", "{16, 1, 161,"),
+       line_of(rows, "{16, 1, 160,") +
+           ": picture 2 starts at byte 161, but the pictures before it end at byte 160"},
+  };
+  for (const refusal& r : cases) {
+    SCOPED_TRACE(r.what);
+    const converted c = run_converter({"uncarray"}, r.text);
+    EXPECT_EQ(c.status, 1);
+    EXPECT_EQ(c.out, "");
+    EXPECT_EQ(c.err, "<stdin>:" + r.says + "\n");
+  }
+}
+
 TEST(CSource, NamesComeFromTheFileOrTheOption) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("c-source-names-" + std::to_string(::getpid()));
