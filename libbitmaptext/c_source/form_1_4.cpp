@@ -8,22 +8,20 @@
 #include <string>
 #include <string_view>
 
+#include "c_source/token_grammar.hpp"
+
 namespace bitmaptext::c_source {
 namespace {
 
-using kind = c_source_refusal::kind;
-using want = c_source_refusal::want;
-
-constexpr std::size_t found_shown = 40;
-constexpr std::uint64_t any_number = std::numeric_limits<std::uint64_t>::max();
-
 // The grammar of the form, one declaration after another, each a sequence of exact tokens,
 // names, numbers and lists; the parts are checked against each other as they come.
-class parser {
+class parser : private token_grammar {
  public:
   parser(lexer& in, const token& first, std::optional<byte_layout> asked, form_1_4& read,
          c_source_refusal& refused)
-      : in_(in), current_(first), asked_(asked), read_(read), refused_(refused) {}
+      : token_grammar(in, refused), asked_(asked), read_(read) {
+    current_ = first;
+  }
 
   bool parse() {
     return struct_declaration() && extern_declarations() && layout_definition() &&
@@ -31,77 +29,6 @@ class parser {
   }
 
  private:
-  void advance() { current_ = in_.next(); }
-
-  bool is(std::string_view punctuation) const {
-    return current_.is == token::type::punctuation && current_.text == punctuation;
-  }
-
-  // Refuses at the current token, as what was found; a line ending in a backslash before
-  // it, or the end of a source with an unclosed comment, is refused as that.
-  bool refuse(kind what) {
-    if (in_.spliced_line() != 0 && in_.spliced_line() <= current_.line) {
-      return refuse(kind::line_spliced, in_.spliced_line());
-    }
-    if (in_.unclosed() && current_.is == token::type::end) {
-      refused_.what = kind::unclosed_comment;
-      refused_.line = in_.unclosed_line();
-      return false;
-    }
-    refused_.what = what;
-    refused_.line = current_.line;
-    refused_.found = std::string(current_.text.substr(0, found_shown));
-    return false;
-  }
-  // Refuses parts that disagree, at `line`.
-  bool refuse(kind what, std::uint64_t line) {
-    refused_.what = what;
-    refused_.line = line;
-    return false;
-  }
-  bool refuse_unexpected(want wanted, std::string_view wanted_token = {}) {
-    refused_.wanted = wanted;
-    refused_.token = std::string(wanted_token);
-    return refuse(kind::unexpected);
-  }
-
-  bool expect(std::string_view exact) {
-    if (current_.is == token::type::end || current_.text != exact) {
-      return refuse_unexpected(want::token, exact);
-    }
-    advance();
-    return true;
-  }
-
-  bool expect_words(std::initializer_list<std::string_view> words) {
-    return std::all_of(words.begin(), words.end(), [&](std::string_view w) { return expect(w); });
-  }
-
-  // A name NAME + suffix; the first fixes NAME for all the others.
-  bool expect_name(std::string_view suffix) {
-    const std::string_view text = current_.text;
-    const bool fits = current_.is == token::type::word && text.size() > suffix.size() &&
-                      text.ends_with(suffix) &&
-                      (name_.empty() || text.substr(0, text.size() - suffix.size()) == name_);
-    if (!fits) return refuse_unexpected(want::name, suffix);
-    if (name_.empty()) name_ = text.substr(0, text.size() - suffix.size());
-    advance();
-    return true;
-  }
-
-  bool number(std::uint64_t limit, std::uint64_t& value) {
-    if (current_.is != token::type::number) return refuse_unexpected(want::number);
-    const literal got = read_literal(current_.text);
-    if (!got.valid) return refuse(kind::not_a_number);
-    if (!got.fits || got.value > limit) {
-      refused_.limit = limit;
-      return refuse(kind::too_large);
-    }
-    value = got.value;
-    advance();
-    return true;
-  }
-
   // A list of at least one item, "{" already read: items and commas, a comma allowed after
   // the last, up to the "}", which is left for the caller.
   template <class Item>
@@ -272,18 +199,8 @@ class parser {
     return expect("}") && expect(";");
   }
 
-  bool expect_end() {
-    if (in_.spliced_line() != 0) return refuse(kind::line_spliced, in_.spliced_line());
-    if (current_.is == token::type::end && !in_.unclosed()) return true;
-    return refuse_unexpected(want::end);
-  }
-
-  lexer& in_;
-  token current_;
   std::optional<byte_layout> asked_;
   form_1_4& read_;
-  c_source_refusal& refused_;
-  std::string name_;
   std::uint64_t count_ = 0, count_line_ = 0;
   std::uint64_t listed_ = 0;                           // the pictures in the table
   std::uint64_t total_ = 0;                            // the bytes of the pictures listed

@@ -13,6 +13,7 @@
 
 #include "c_source/form_1_4.hpp"
 #include "c_source/lexer.hpp"
+#include "c_source/token_grammar.hpp"
 #include "conversion/buffer_sizes.hpp"
 #include "format/bitmap_header.hpp"
 #include "io/io.hpp"
@@ -20,26 +21,30 @@
 namespace bitmaptext {
 namespace {
 
-using kind = c_source_refusal::kind;
-using want = c_source_refusal::want;
 using c_source::lexer;
 using c_source::picture_run;
 using c_source::token;
 
-constexpr std::size_t found_shown = 40;
 // The source's reads: 128 KiB stays in the L2 cache while it is parsed.
 constexpr std::size_t c_source_read_size = std::size_t{1} << 17;
-constexpr std::uint64_t any_number = std::numeric_limits<std::uint64_t>::max();
 // 8 pixels a byte of the widest row.
 constexpr std::uint64_t most_width = std::uint64_t{8} * 65535;
 
 // The grammar of the source, one declaration after another, each a sequence of exact
 // tokens, names, numbers and lists; the parts are checked against each other as they come.
-class parser {
+// The lexer and the refusal, made before the grammar that reads through them.
+struct source_reading {
+  lexer lexer_;
+  c_source_refusal refusal_;
+};
+
+class parser : private source_reading, private c_source::token_grammar {
  public:
   parser(std::optional<byte_layout> asked, int fd, std::size_t read_size,
          std::function<void()> larger)
-      : in_(fd, read_size, std::move(larger)), asked_(asked) {
+      : source_reading{lexer(fd, read_size, std::move(larger)), {}},
+        token_grammar(lexer_, refusal_),
+        asked_(asked) {
     advance();
   }
 
@@ -68,87 +73,6 @@ class parser {
     layout_ = read.layout;
     runs_ = std::move(read.runs);
     bytes_ = std::move(read.bytes);
-    return true;
-  }
-
-  void advance() {
-    last_line_ = current_.line;
-    current_ = in_.next();
-  }
-
-  bool is_word(std::string_view word) const {
-    return current_.is == token::type::word && current_.text == word;
-  }
-  bool is(std::string_view punctuation) const {
-    return current_.is == token::type::punctuation && current_.text == punctuation;
-  }
-
-  // Refuses at the current token, as what was found; a line ending in a backslash before
-  // it, or the end of a source with an unclosed comment, is refused as that.
-  bool refuse(kind what) {
-    if (in_.spliced_line() != 0 && in_.spliced_line() <= current_.line) {
-      return refuse(kind::line_spliced, in_.spliced_line());
-    }
-    if (in_.unclosed() && current_.is == token::type::end) {
-      refused_.what = kind::unclosed_comment;
-      refused_.line = in_.unclosed_line();
-      return false;
-    }
-    refused_.what = what;
-    refused_.line = current_.line;
-    refused_.found = std::string(current_.text.substr(0, found_shown));
-    return false;
-  }
-  // Refuses parts that disagree, at `line`. The current token may be long gone, read past
-  // by the fast readers: nothing of it is kept.
-  bool refuse(kind what, std::uint64_t line) {
-    refused_.what = what;
-    refused_.line = line;
-    return false;
-  }
-  bool refuse_unexpected(want wanted, std::string_view wanted_token = {}) {
-    refused_.wanted = wanted;
-    refused_.token = std::string(wanted_token);
-    return refuse(kind::unexpected);
-  }
-
-  bool expect(std::string_view exact) {
-    if (current_.is == token::type::end || current_.text != exact) {
-      return refuse_unexpected(want::token, exact);
-    }
-    advance();
-    return true;
-  }
-
-  bool expect_words(std::initializer_list<std::string_view> words) {
-    return std::all_of(words.begin(), words.end(), [&](std::string_view w) { return expect(w); });
-  }
-
-  // A name NAME + suffix; the first fixes NAME for all the others.
-  bool expect_name(std::string_view suffix) {
-    if (!is_name(suffix)) return refuse_unexpected(want::name, suffix);
-    const std::string_view text = current_.text;
-    if (name_.empty()) name_ = text.substr(0, text.size() - suffix.size());
-    advance();
-    return true;
-  }
-  bool is_name(std::string_view suffix) const {
-    const std::string_view text = current_.text;
-    return current_.is == token::type::word && text.size() > suffix.size() &&
-           text.ends_with(suffix) &&
-           (name_.empty() || text.substr(0, text.size() - suffix.size()) == name_);
-  }
-
-  bool number(std::uint64_t limit, std::uint64_t& value) {
-    if (current_.is != token::type::number) return refuse_unexpected(want::number);
-    const c_source::literal got = c_source::read_literal(current_.text);
-    if (!got.valid) return refuse(kind::not_a_number);
-    if (!got.fits || got.value > limit) {
-      refused_.limit = limit;
-      return refuse(kind::too_large);
-    }
-    value = got.value;
-    advance();
     return true;
   }
 
@@ -345,6 +269,8 @@ class parser {
            field_type(header_limit_) && expect("header") && expect(";") && expect("}") &&
            expect(";");
   }
+  // A number, and the line it stands on.
+  using token_grammar::number;
   bool number(std::uint64_t limit, std::uint64_t& value, std::uint64_t& line) {
     line = current_.line;
     return number(limit, value);
@@ -622,19 +548,9 @@ class parser {
     return expect("}") && expect(";");
   }
 
-  bool expect_end() {
-    if (in_.spliced_line() != 0) return refuse(kind::line_spliced, in_.spliced_line());
-    if (current_.is == token::type::end && !in_.unclosed()) return true;
-    return refuse_unexpected(want::end);
-  }
-
-  lexer in_;
   std::optional<byte_layout> asked_;
-  token current_;
-  std::uint64_t last_line_ = 0;       // of the token before the current one
   std::uint64_t directive_line_ = 0;  // of the directive being read
-  std::string name_, guard_;
-  c_source_refusal refused_;
+  std::string guard_;
   byte_layout layout_ = byte_layout::rows;
   std::uint64_t count_ = 0, count_line_ = 0;
   bool shared_ = false;  // all pictures have one header; no table
