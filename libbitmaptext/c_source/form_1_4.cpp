@@ -62,23 +62,7 @@ class parser : private token_grammar {
           expect_words({"[", "]", "="}))) {
       return false;
     }
-    if (current_.is != token::type::string) return refuse_unexpected(want::string);
-    const std::string_view name = current_.text.substr(1, current_.text.size() - 2);
-    const std::optional<byte_layout> layout = layout_named(name);
-    if (!layout) {
-      refuse(kind::unknown_layout);
-      refused_.found = std::string(name.substr(0, found_shown));
-      return false;
-    }
-    if (asked_ && *asked_ != *layout) {
-      refuse(kind::other_layout);
-      refused_.found = std::string(layout_name(*layout));
-      refused_.layout = *asked_;
-      return false;
-    }
-    read_.layout = *layout;
-    advance();
-    return expect(";");
+    return layout_string(asked_, read_.layout) && expect(";");
   }
 
   bool count_definition() {

@@ -216,23 +216,7 @@ class parser : private source_reading, private c_source::token_grammar {
           on_directive_line())) {
       return false;
     }
-    if (current_.is != token::type::string) return refuse_unexpected(want::string);
-    const std::string_view name = current_.text.substr(1, current_.text.size() - 2);
-    const std::optional<byte_layout> layout = layout_named(name);
-    if (!layout) {
-      refuse(kind::unknown_layout);
-      refused_.found = std::string(name.substr(0, found_shown));
-      return false;
-    }
-    if (asked_ && *asked_ != *layout) {
-      refuse(kind::other_layout);
-      refused_.found = std::string(layout_name(*layout));
-      refused_.layout = *asked_;
-      return false;
-    }
-    layout_ = *layout;
-    advance();
-    return directive_end();
+    return layout_string(asked_, layout_) && directive_end();
   }
 
   bool count_macro() { return define_number("_count", any_number, count_, count_line_); }

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "c_source/lexer.hpp"
 #include "c_source/reader.hpp"
+#include "pixels/layouts.hpp"
 
 namespace bitmaptext::c_source {
 
@@ -103,6 +105,27 @@ class token_grammar {
       return refuse(kind::too_large);
     }
     value = got.value;
+    advance();
+    return true;
+  }
+
+  // The layout that the current token, a string, names, held to the one asked for if any.
+  bool layout_string(std::optional<byte_layout> asked, byte_layout& layout) {
+    if (current_.is != token::type::string) return refuse_unexpected(want::string);
+    const std::string_view name = current_.text.substr(1, current_.text.size() - 2);
+    const std::optional<byte_layout> named = layout_named(name);
+    if (!named) {
+      refuse(kind::unknown_layout);
+      refused_.found = std::string(name.substr(0, found_shown));
+      return false;
+    }
+    if (asked && *asked != *named) {
+      refuse(kind::other_layout);
+      refused_.found = std::string(layout_name(*named));
+      refused_.layout = *asked;
+      return false;
+    }
+    layout = *named;
     advance();
     return true;
   }
