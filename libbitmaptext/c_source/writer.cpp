@@ -94,47 +94,75 @@ pictures_in find_pictures(const std::uint8_t* file, std::size_t size, c_source_w
 }
 
 // The distinct headers of a file in the order they first come, each found by a hash of its
-// words: a font may have a header for every glyph. Open addressing in a table of their
-// indexes from 1 (0: a free slot), kept at most three quarters full.
+// bytes: a font may have a header for every glyph. Each is kept as where it lies in the
+// file, which is held whole. Open addressing in a table of their indexes from 1 (0: a free
+// slot), kept at most three quarters full; the indexes are 32 bits, half the memory, unless
+// there may be more headers than that holds.
 class header_set {
  public:
-  const std::vector<bitmap_header>& distinct() const { return distinct_; }
-  bool shared() const { return distinct_.size() <= 1; }
+  header_set(const std::uint8_t* file, std::uint64_t pictures)
+      : file_(file), wide_(pictures > std::numeric_limits<std::uint32_t>::max()) {}
 
-  // The header's index among the distinct ones, added after them when it is new.
-  std::size_t add(const bitmap_header& header) {
-    if (4 * (distinct_.size() + 1) > 3 * slots_.size()) grow();
-    const std::size_t at = slot_of(header);
-    if (slots_[at] != 0) return slots_[at] - 1;
-    distinct_.push_back(header);
-    slots_[at] = distinct_.size();
-    return distinct_.size() - 1;
+  std::size_t size() const { return offsets_.size(); }
+  bool shared() const { return size() <= 1; }
+  bitmap_header operator[](std::size_t i) const { return read_header(file_ + offsets_[i]); }
+  // Whether header i is the one at this offset in the file.
+  bool is(std::size_t i, std::size_t offset) const {
+    return std::memcmp(file_ + offsets_[i], file_ + offset, header_bytes) == 0;
+  }
+
+  // The index of the header at this offset among the distinct ones, added after them when
+  // it is new.
+  std::size_t add(std::size_t offset) {
+    if (4 * (size() + 1) > 3 * slot_count()) grow();
+    const std::size_t at = slot_of(offset);
+    if (const std::uint64_t index = slot(at); index != 0) return static_cast<std::size_t>(index - 1);
+    offsets_.push_back(offset);
+    set_slot(at, size());
+    return size() - 1;
   }
   // The index of a header added before.
-  std::size_t index_of(const bitmap_header& header) const { return slots_[slot_of(header)] - 1; }
+  std::size_t index_of(std::size_t offset) const {
+    return static_cast<std::size_t>(slot(slot_of(offset)) - 1);
+  }
 
  private:
-  // The header's slot, or the free one where it goes. Its words are folded into one
-  // number whose top bits are taken: a font's headers mostly differ in one word, by small
-  // steps.
-  std::size_t slot_of(const bitmap_header& header) const {
-    std::uint64_t h = 0;
-    for (const std::uint16_t w : header.words) h = (h ^ w) * 0x9E3779B97F4A7C15U;
+  // The slot of the header at this offset, or the free one where it goes. Its bytes are
+  // folded into one number whose top bits are taken: a font's headers mostly differ in one
+  // word, by small steps. The order of the slots is not seen outside.
+  std::size_t slot_of(std::size_t offset) const {
+    std::uint64_t low = 0, high = 0;
+    std::memcpy(&low, file_ + offset, 8);
+    std::memcpy(&high, file_ + offset + 8, 8);
+    const std::uint64_t h = ((low * 0x9E3779B97F4A7C15U) ^ high) * 0x9E3779B97F4A7C15U;
     std::size_t at = static_cast<std::size_t>(h >> (64 - bits_));
-    for (; slots_[at] != 0; at = (at + 1) & (slots_.size() - 1)) {
-      if (distinct_[slots_[at] - 1].words == header.words) break;
+    for (std::uint64_t index; (index = slot(at)) != 0; at = (at + 1) & (slot_count() - 1)) {
+      if (is(static_cast<std::size_t>(index - 1), offset)) break;
     }
     return at;
   }
+  std::size_t slot_count() const { return wide_ ? wide_slots_.size() : slots_.size(); }
+  std::uint64_t slot(std::size_t at) const { return wide_ ? wide_slots_[at] : slots_[at]; }
+  void set_slot(std::size_t at, std::uint64_t index) {
+    if (wide_) {
+      wide_slots_[at] = index;
+    } else {
+      slots_[at] = static_cast<std::uint32_t>(index);  // at most the count of pictures
+    }
+  }
   void grow() {
-    bits_ = slots_.empty() ? 4 : bits_ + 1;
-    slots_.assign(std::size_t{1} << bits_, 0);
-    for (std::size_t i = 0; i < distinct_.size(); ++i) slots_[slot_of(distinct_[i])] = i + 1;
+    bits_ = slot_count() == 0 ? 4 : bits_ + 1;
+    (wide_ ? wide_slots_.assign(std::size_t{1} << bits_, 0)
+           : slots_.assign(std::size_t{1} << bits_, 0));
+    for (std::size_t i = 0; i < size(); ++i) set_slot(slot_of(offsets_[i]), i + 1);
   }
 
-  std::vector<bitmap_header> distinct_;
-  std::vector<std::size_t> slots_;
-  unsigned bits_ = 0;  // the table has 2^bits_ slots
+  const std::uint8_t* file_;
+  bool wide_;
+  std::vector<std::size_t> offsets_;
+  std::vector<std::uint32_t> slots_;
+  std::vector<std::uint64_t> wide_slots_;  // in place of slots_ when wide_
+  unsigned bits_ = 0;                      // the table has 2^bits_ slots
 };
 
 // The headers, and each picture's index among them where there is more than one. The
@@ -144,33 +172,11 @@ struct picture_headers {
   header_set set;
   std::vector<std::uint32_t> of_picture;
 
-  std::size_t of(std::uint64_t picture, const bitmap_header& header) const {
-    return of_picture.empty() ? set.index_of(header)
+  std::size_t of(std::uint64_t picture, std::size_t offset) const {
+    return of_picture.empty() ? set.index_of(offset)
                               : of_picture[static_cast<std::size_t>(picture)];
   }
 };
-
-picture_headers find_headers(const pictures_in& pictures) {
-  picture_headers headers;
-  header_set& set = headers.set;
-  const bool kept = pictures.count <= std::numeric_limits<std::uint32_t>::max();
-  std::size_t last = 0, index = 0;
-  pictures.for_each([&](const bitmap_header& header, const std::uint8_t*) {
-    if (set.distinct().empty() || header.words != set.distinct()[last].words) {
-      last = set.add(header);
-      // The pictures' headers are kept once there is more than one: those before had the
-      // first.
-      if (kept && set.distinct().size() == 2 && headers.of_picture.empty()) {
-        headers.of_picture.reserve(static_cast<std::size_t>(pictures.count));
-        headers.of_picture.resize(index, 0);
-      }
-    }
-    // At most the count, so within 32 bits.
-    if (!headers.of_picture.empty()) headers.of_picture.push_back(static_cast<std::uint32_t>(last));
-    ++index;
-  });
-  return headers;
-}
 
 picture_shape shape_of(const bitmap_header& header, std::uint64_t width) {
   const picture_shape full = full_width(header.row_count(), header.row_bytes());
@@ -298,11 +304,38 @@ class source_text {
 
 struct source_plan {
   const pictures_in& pictures;
-  const picture_headers& headers;
+  picture_headers headers;
   std::uint64_t total = 0;  // the bytes of all pictures
   std::uint64_t last_offset = 0;
   bool shared() const { return headers.set.shared(); }
 };
+
+// The plan of the source, in one pass over the pictures: their distinct headers, each
+// picture's header, and where their bytes start.
+source_plan plan_source(const pictures_in& pictures, const c_source_options& options) {
+  source_plan plan{pictures, {header_set(pictures.file, pictures.count), {}}};
+  header_set& set = plan.headers.set;
+  std::vector<std::uint32_t>& of_picture = plan.headers.of_picture;
+  const bool kept = pictures.count <= std::numeric_limits<std::uint32_t>::max();
+  std::size_t last = 0, index = 0;
+  each_picture(pictures.file, pictures.end, [&](const picture_place& place) {
+    if (set.size() == 0 || !set.is(last, place.offset)) {
+      last = set.add(place.offset);
+      // The pictures' headers are kept once there is more than one: those before had the
+      // first.
+      if (kept && set.size() == 2 && of_picture.empty()) {
+        of_picture.reserve(static_cast<std::size_t>(pictures.count));
+        of_picture.resize(index, 0);
+      }
+    }
+    // At most the count, so within 32 bits.
+    if (!of_picture.empty()) of_picture.push_back(static_cast<std::uint32_t>(last));
+    ++index;
+    plan.last_offset = plan.total;
+    plan.total += layout_size(options.layout, shape_of(place.header, options.width));
+  });
+  return plan;
+}
 
 void write_opening(source_text& s, const c_source_options& options, const source_plan& plan) {
   const layout_record& layout = layout_of(options.layout);
@@ -343,9 +376,9 @@ void write_declarations(source_text& s, const c_source_options& options, const s
   s << "#define " << options.name << "_layout \"" << layout_name(options.layout) << "\"\n";
   s.define("_count", plan.pictures.count);
   if (plan.shared()) {
-    const picture_shape shape = plan.headers.set.distinct().empty()
+    const picture_shape shape = plan.headers.set.size() == 0
                                     ? picture_shape{}
-                                    : shape_of(plan.headers.set.distinct()[0], options.width);
+                                    : shape_of(plan.headers.set[0], options.width);
     s.define("_rows", shape.rows);
     s.define("_row_bytes", shape.row_bytes);
     s.define("_width", shape.width);
@@ -357,7 +390,7 @@ void write_declarations(source_text& s, const c_source_options& options, const s
     s.name("_picture") << " {\n  " << field_type(plan.last_offset)
                        << " offset; /* where its bytes "
                           "start in ";
-    s.name("_bytes") << " */\n  " << field_type(plan.headers.set.distinct().size() - 1)
+    s.name("_bytes") << " */\n  " << field_type(plan.headers.set.size() - 1)
                      << " header; /* its header in ";
     s.name("_headers") << " */\n};\n\n";
   }
@@ -375,8 +408,8 @@ void write_declarations(source_text& s, const c_source_options& options, const s
 void write_headers(source_text& s, output_stream& out, const source_plan& plan) {
   s << "\nconst unsigned short ";
   s.name("_headers[][8]").attribute() << " = {\n";
-  std::uint64_t index = 0;
-  for (const bitmap_header& header : plan.headers.set.distinct()) {
+  for (std::size_t i = 0; i < plan.headers.set.size(); ++i) {
+    const bitmap_header header = plan.headers.set[i];
     char* const line = out.reserve(100);
     char* p = text_at(line, "  {");
     for (std::size_t w = 0; w < header_words; ++w) {
@@ -384,11 +417,11 @@ void write_headers(source_text& s, output_stream& out, const source_plan& plan) 
       p = decimal(p, header.words[w]);
     }
     p = text_at(p, "}, /* ");
-    p = decimal(p, index++);
+    p = decimal(p, i);
     p = text_at(p, " */\n");
     out.commit(static_cast<std::size_t>(p - line));
   }
-  if (plan.headers.set.distinct().empty()) {
+  if (plan.headers.set.size() == 0) {
     s << "  {0, 0, 0, 0, 0, 0, 0, 0} /* no pictures: C has no empty arrays */\n";
   }
   s << "};\n";
@@ -401,12 +434,13 @@ void write_table(source_text& s, output_stream& out, const c_source_options& opt
   s.name("_pictures[]").attribute() << " = {\n  /* offset, header */\n";
   decimal_counter offset, index;
   std::uint64_t i = 0;
-  plan.pictures.for_each([&](const bitmap_header& header, const std::uint8_t*) {
+  plan.pictures.for_each([&](const bitmap_header& header, const std::uint8_t* body) {
+    const auto at = static_cast<std::size_t>(body - plan.pictures.file) - header_bytes;
     char* const line = out.reserve(80);  // two numbers of at most 20 digits, and one more
     char* p = text_at(line, "  {");
     p = offset.write(p);
     p = text_at(p, ", ");
-    p = decimal(p, plan.headers.of(i++, header));
+    p = decimal(p, plan.headers.of(i++, at));
     p = text_at(p, "}, /* ");
     p = index.write(p);
     p = text_at(p, " */\n");
@@ -633,12 +667,7 @@ c_source_written write_c_source(int in_fd, int out_fd, const c_source_options& a
   const pictures_in pictures = find_pictures(file, size, written);
   if (written.what != c_source_written::problem::none) return written;
   if (!check_width(pictures, options.width, written)) return written;
-  const picture_headers headers = find_headers(pictures);
-  source_plan plan{pictures, headers};
-  pictures.for_each([&](const bitmap_header& header, const std::uint8_t*) {
-    plan.last_offset = plan.total;
-    plan.total += layout_size(options.layout, shape_of(header, options.width));
-  });
+  const source_plan plan = plan_source(pictures, options);
 
   output_stream out(
       out_fd, options.io.write ? std::max<std::size_t>(options.io.write, 256) : decode_write_size,
