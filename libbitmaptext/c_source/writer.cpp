@@ -93,40 +93,81 @@ pictures_in find_pictures(const std::uint8_t* file, std::size_t size, c_source_w
   return pictures;
 }
 
+// Unsigned numbers, each in 32 bits, or in 64 where they may not fit in 32: offsets in a
+// file held whole and counts of its pictures fit in 32 bits when the file is under 4 GiB.
+class numbers {
+ public:
+  explicit numbers(bool wide) : is_wide_(wide) {}
+
+  std::size_t size() const { return is_wide_ ? wide_.size() : narrow_.size(); }
+  std::uint64_t operator[](std::size_t i) const { return is_wide_ ? wide_[i] : narrow_[i]; }
+  void set(std::size_t i, std::uint64_t n) {
+    if (is_wide_) {
+      wide_[i] = n;
+    } else {
+      narrow_[i] = static_cast<std::uint32_t>(n);
+    }
+  }
+  void push_back(std::uint64_t n) {
+    if (is_wide_) {
+      wide_.push_back(n);
+    } else {
+      narrow_.push_back(static_cast<std::uint32_t>(n));
+    }
+  }
+  // `count` zeros in place of what is held.
+  void assign_zeros(std::size_t count) {
+    if (is_wide_) {
+      wide_.assign(count, 0);
+    } else {
+      narrow_.assign(count, 0);
+    }
+  }
+
+ private:
+  bool is_wide_;
+  std::vector<std::uint32_t> narrow_;
+  std::vector<std::uint64_t> wide_;
+};
+
 // The distinct headers of a file in the order they first come, each found by a hash of its
 // bytes: a font may have a header for every glyph. Each is kept as where it lies in the
 // file, which is held whole. Open addressing in a table of their indexes from 1 (0: a free
-// slot), kept at most three quarters full; the indexes are 32 bits, half the memory, unless
-// there may be more headers than that holds.
+// slot), kept at most three quarters full.
 class header_set {
  public:
-  header_set(const std::uint8_t* file, std::uint64_t pictures)
-      : file_(file), wide_(pictures > std::numeric_limits<std::uint32_t>::max()) {}
+  header_set(const std::uint8_t* file, std::size_t size)
+      : file_(file),
+        offsets_(size > std::numeric_limits<std::uint32_t>::max()),
+        slots_(size > std::numeric_limits<std::uint32_t>::max()) {}
 
   std::size_t size() const { return offsets_.size(); }
   bool shared() const { return size() <= 1; }
-  bitmap_header operator[](std::size_t i) const { return read_header(file_ + offsets_[i]); }
+  bitmap_header operator[](std::size_t i) const { return read_header(at(i)); }
   // Whether header i is the one at this offset in the file.
   bool is(std::size_t i, std::size_t offset) const {
-    return std::memcmp(file_ + offsets_[i], file_ + offset, header_bytes) == 0;
+    return std::memcmp(at(i), file_ + offset, header_bytes) == 0;
   }
 
   // The index of the header at this offset among the distinct ones, added after them when
   // it is new.
   std::size_t add(std::size_t offset) {
-    if (4 * (size() + 1) > 3 * slot_count()) grow();
-    const std::size_t at = slot_of(offset);
-    if (const std::uint64_t index = slot(at); index != 0) return static_cast<std::size_t>(index - 1);
+    if (4 * (size() + 1) > 3 * slots_.size()) grow();
+    const std::size_t slot = slot_of(offset);
+    if (slots_[slot] != 0) return static_cast<std::size_t>(slots_[slot] - 1);
     offsets_.push_back(offset);
-    set_slot(at, size());
+    slots_.set(slot, size());
     return size() - 1;
   }
   // The index of a header added before.
   std::size_t index_of(std::size_t offset) const {
-    return static_cast<std::size_t>(slot(slot_of(offset)) - 1);
+    return static_cast<std::size_t>(slots_[slot_of(offset)] - 1);
   }
 
  private:
+  const std::uint8_t* at(std::size_t i) const {
+    return file_ + static_cast<std::size_t>(offsets_[i]);
+  }
   // The slot of the header at this offset, or the free one where it goes. Its bytes are
   // folded into one number whose top bits are taken: a font's headers mostly differ in one
   // word, by small steps. The order of the slots is not seen outside.
@@ -135,34 +176,24 @@ class header_set {
     std::memcpy(&low, file_ + offset, 8);
     std::memcpy(&high, file_ + offset + 8, 8);
     const std::uint64_t h = ((low * 0x9E3779B97F4A7C15U) ^ high) * 0x9E3779B97F4A7C15U;
-    std::size_t at = static_cast<std::size_t>(h >> (64 - bits_));
-    for (std::uint64_t index; (index = slot(at)) != 0; at = (at + 1) & (slot_count() - 1)) {
-      if (is(static_cast<std::size_t>(index - 1), offset)) break;
+    std::size_t slot = static_cast<std::size_t>(h >> (64 - bits_));
+    for (; slots_[slot] != 0; slot = (slot + 1) & (slots_.size() - 1)) {
+      if (is(static_cast<std::size_t>(slots_[slot] - 1), offset)) break;
     }
-    return at;
-  }
-  std::size_t slot_count() const { return wide_ ? wide_slots_.size() : slots_.size(); }
-  std::uint64_t slot(std::size_t at) const { return wide_ ? wide_slots_[at] : slots_[at]; }
-  void set_slot(std::size_t at, std::uint64_t index) {
-    if (wide_) {
-      wide_slots_[at] = index;
-    } else {
-      slots_[at] = static_cast<std::uint32_t>(index);  // at most the count of pictures
-    }
+    return slot;
   }
   void grow() {
-    bits_ = slot_count() == 0 ? 4 : bits_ + 1;
-    (wide_ ? wide_slots_.assign(std::size_t{1} << bits_, 0)
-           : slots_.assign(std::size_t{1} << bits_, 0));
-    for (std::size_t i = 0; i < size(); ++i) set_slot(slot_of(offsets_[i]), i + 1);
+    bits_ = slots_.size() == 0 ? 4 : bits_ + 1;
+    slots_.assign_zeros(std::size_t{1} << bits_);
+    for (std::size_t i = 0; i < size(); ++i) {
+      slots_.set(slot_of(static_cast<std::size_t>(offsets_[i])), i + 1);
+    }
   }
 
   const std::uint8_t* file_;
-  bool wide_;
-  std::vector<std::size_t> offsets_;
-  std::vector<std::uint32_t> slots_;
-  std::vector<std::uint64_t> wide_slots_;  // in place of slots_ when wide_
-  unsigned bits_ = 0;                      // the table has 2^bits_ slots
+  numbers offsets_;  // where each distinct header lies in the file
+  numbers slots_;
+  unsigned bits_ = 0;  // the table has 2^bits_ slots
 };
 
 // The headers, and each picture's index among them where there is more than one. The
@@ -313,7 +344,7 @@ struct source_plan {
 // The plan of the source, in one pass over the pictures: their distinct headers, each
 // picture's header, and where their bytes start.
 source_plan plan_source(const pictures_in& pictures, const c_source_options& options) {
-  source_plan plan{pictures, {header_set(pictures.file, pictures.count), {}}};
+  source_plan plan{pictures, {header_set(pictures.file, pictures.end), {}}};
   header_set& set = plan.headers.set;
   std::vector<std::uint32_t>& of_picture = plan.headers.of_picture;
   const bool kept = pictures.count <= std::numeric_limits<std::uint32_t>::max();
