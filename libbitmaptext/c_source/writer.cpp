@@ -214,6 +214,32 @@ picture_shape shape_of(const bitmap_header& header, std::uint64_t width) {
   return {full.rows, full.row_bytes, width != 0 ? width : full.width};
 }
 
+// Pictures' shapes and their sizes in the layout, worked out again only when a header's
+// rows or bytes a row differ from the last one's: a font's glyphs mostly share them.
+class picture_sizes {
+ public:
+  explicit picture_sizes(const c_source_options& options) : options_(options) {}
+
+  // The shape of a picture with this header, and its size then.
+  const picture_shape& shape(const bitmap_header& header) {
+    if (!known_ || header.row_count() != rows_ || header.row_bytes() != row_bytes_) {
+      rows_ = header.row_count(), row_bytes_ = header.row_bytes();
+      shape_ = shape_of(header, options_.width);
+      size_ = layout_size(options_.layout, shape_);
+      known_ = true;
+    }
+    return shape_;
+  }
+  std::uint64_t size() const { return size_; }
+
+ private:
+  const c_source_options& options_;
+  bool known_ = false;
+  std::uint16_t rows_ = 0, row_bytes_ = 0;
+  picture_shape shape_;
+  std::uint64_t size_ = 0;
+};
+
 // Each picture holds the width, or the first that does not.
 bool check_width(const pictures_in& pictures, std::uint64_t width, c_source_written& written) {
   if (width == 0) return true;
@@ -348,6 +374,7 @@ source_plan plan_source(const pictures_in& pictures, const c_source_options& opt
   header_set& set = plan.headers.set;
   std::vector<std::uint32_t>& of_picture = plan.headers.of_picture;
   const bool kept = pictures.count <= std::numeric_limits<std::uint32_t>::max();
+  picture_sizes sizes(options);
   std::size_t last = 0, index = 0;
   each_picture(pictures.file, pictures.end, [&](const picture_place& place) {
     if (set.size() == 0 || !set.is(last, place.offset)) {
@@ -363,7 +390,8 @@ source_plan plan_source(const pictures_in& pictures, const c_source_options& opt
     if (!of_picture.empty()) of_picture.push_back(static_cast<std::uint32_t>(last));
     ++index;
     plan.last_offset = plan.total;
-    plan.total += layout_size(options.layout, shape_of(place.header, options.width));
+    sizes.shape(place.header);
+    plan.total += sizes.size();
   });
   return plan;
 }
@@ -439,7 +467,8 @@ void write_declarations(source_text& s, const c_source_options& options, const s
 void write_headers(source_text& s, output_stream& out, const source_plan& plan) {
   s << "\nconst unsigned short ";
   s.name("_headers[][8]").attribute() << " = {\n";
-  for (std::size_t i = 0; i < plan.headers.set.size(); ++i) {
+  decimal_counter index;
+  for (std::size_t i = 0; i < plan.headers.set.size(); ++i, index.add(1)) {
     const bitmap_header header = plan.headers.set[i];
     char* const line = out.reserve(100);
     char* p = text_at(line, "  {");
@@ -448,7 +477,7 @@ void write_headers(source_text& s, output_stream& out, const source_plan& plan) 
       p = decimal(p, header.words[w]);
     }
     p = text_at(p, "}, /* ");
-    p = decimal(p, i);
+    p = index.write(p);
     p = text_at(p, " */\n");
     out.commit(static_cast<std::size_t>(p - line));
   }
@@ -464,6 +493,7 @@ void write_table(source_text& s, output_stream& out, const c_source_options& opt
   s.name("_picture ");
   s.name("_pictures[]").attribute() << " = {\n  /* offset, header */\n";
   decimal_counter offset, index;
+  picture_sizes sizes(options);
   std::uint64_t i = 0;
   plan.pictures.for_each([&](const bitmap_header& header, const std::uint8_t* body) {
     const auto at = static_cast<std::size_t>(body - plan.pictures.file) - header_bytes;
@@ -476,7 +506,8 @@ void write_table(source_text& s, output_stream& out, const c_source_options& opt
     p = index.write(p);
     p = text_at(p, " */\n");
     out.commit(static_cast<std::size_t>(p - line));
-    offset.add(layout_size(options.layout, shape_of(header, options.width)));
+    sizes.shape(header);
+    offset.add(sizes.size());
     index.add(1);
   });
   s << "};\n";
@@ -542,11 +573,11 @@ char* line_of_bytes(char* p, const std::uint8_t* bytes, std::size_t n, const std
 }
 
 void write_picture(output_stream& out, const decimal_counter& index, const picture_shape& shape,
-                   const decimal_counter& offset, const std::uint8_t* body, byte_layout layout,
+                   std::uint64_t picture_size, const decimal_counter& offset, const std::uint8_t* body, byte_layout layout,
                    std::vector<std::uint8_t>& scratch) {
   const auto rows = static_cast<std::size_t>(shape.rows);
   const auto row_bytes = static_cast<std::size_t>(shape.row_bytes);
-  const auto size = static_cast<std::size_t>(layout_size(layout, shape));
+  const auto size = static_cast<std::size_t>(picture_size);
   const std::uint8_t* bytes = body;
   if (layout != byte_layout::rows) {
     scratch.resize(size);
@@ -610,11 +641,12 @@ void write_bytes(source_text& s, output_stream& out, const c_source_options& opt
   if (plan.total == 0) s << "  0 /* no bytes: C has no empty arrays */\n";
   std::vector<std::uint8_t> scratch;
   decimal_counter offset, index;
+  picture_sizes sizes(options);
   plan.pictures.for_each([&](const bitmap_header& header, const std::uint8_t* body) {
     if (out.failed()) return;
-    const picture_shape shape = shape_of(header, options.width);
-    write_picture(out, index, shape, offset, body, options.layout, scratch);
-    offset.add(layout_size(options.layout, shape));
+    const picture_shape& shape = sizes.shape(header);
+    write_picture(out, index, shape, sizes.size(), offset, body, options.layout, scratch);
+    offset.add(sizes.size());
     index.add(1);
   });
   s << "};\n";
