@@ -573,7 +573,8 @@ char* line_of_bytes(char* p, const std::uint8_t* bytes, std::size_t n, const std
 }
 
 void write_picture(output_stream& out, const decimal_counter& index, const picture_shape& shape,
-                   std::uint64_t picture_size, const decimal_counter& offset, const std::uint8_t* body, byte_layout layout,
+                   std::uint64_t picture_size, const decimal_counter& offset,
+                   const std::uint8_t* body, byte_layout layout,
                    std::vector<std::uint8_t>& scratch) {
   const auto rows = static_cast<std::size_t>(shape.rows);
   const auto row_bytes = static_cast<std::size_t>(shape.row_bytes);
