@@ -495,18 +495,21 @@ void write_table(source_text& s, output_stream& out, const c_source_options& opt
   decimal_counter offset, index;
   picture_sizes sizes(options);
   std::uint64_t i = 0;
-  plan.pictures.for_each([&](const bitmap_header& header, const std::uint8_t* body) {
+  plan.pictures.for_each([&](const bitmap_header& words, const std::uint8_t* body) {
     const auto at = static_cast<std::size_t>(body - plan.pictures.file) - header_bytes;
     char* const line = out.reserve(80);  // two numbers of at most 20 digits, and one more
     char* p = text_at(line, "  {");
     p = offset.write(p);
     p = text_at(p, ", ");
-    p = decimal(p, plan.headers.of(i++, at));
+    // Where each glyph has a header of its own, picture i's is mostly header i, whose text
+    // is the picture's index, counted already.
+    const std::size_t header = plan.headers.of(i, at);
+    p = header == i++ ? index.write(p) : decimal(p, header);
     p = text_at(p, "}, /* ");
     p = index.write(p);
     p = text_at(p, " */\n");
     out.commit(static_cast<std::size_t>(p - line));
-    sizes.shape(header);
+    sizes.shape(words);
     offset.add(sizes.size());
     index.add(1);
   });
