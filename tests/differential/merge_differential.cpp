@@ -5,7 +5,10 @@
 // is clean is a false alarm, and there must be no more of them than git's text merge gives.
 // Prints one line of counts for each merge.
 //
-// usage: merge_differential CASES SEED [--git]
+// With --blanks-drawn-whole, a blank glyph changed in place may be drawn in every row; some of
+// those merges are still wrong (see docs/merge.md, Limits), so no test runs it yet.
+//
+// usage: merge_differential CASES SEED [--git] [--blanks-drawn-whole]
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,12 +88,23 @@ bool git_merge(const std::string& dir, const reference::merge_case& c, std::stri
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: merge_differential CASES SEED [--git]\n");
+    std::fprintf(stderr, "usage: merge_differential CASES SEED [--git] [--blanks-drawn-whole]\n");
     return 2;
   }
   const long cases = std::atol(argv[1]);
   std::mt19937 random(static_cast<std::uint32_t>(std::atol(argv[2])));
-  const bool with_git = argc > 3 && std::string(argv[3]) == "--git";
+  bool with_git = false, blanks_drawn_whole = false;
+  for (int a = 3; a < argc; ++a) {
+    const std::string option = argv[a];
+    if (option == "--git") {
+      with_git = true;
+    } else if (option == "--blanks-drawn-whole") {
+      blanks_drawn_whole = true;
+    } else {
+      std::fprintf(stderr, "merge_differential: unknown option %s\n", argv[a]);
+      return 2;
+    }
+  }
   char dir[] = "/tmp/merge_differential.XXXXXX";
   if (with_git && ::mkdtemp(dir) == nullptr) return 2;
   const reference::draw_number draw = [&](std::uint32_t n) {
@@ -98,7 +112,7 @@ int main(int argc, char** argv) {
   };
   tally merge, git;
   for (long n = 0; n < cases; ++n) {
-    const reference::merge_case c = reference::random_merge_case(draw);
+    const reference::merge_case c = reference::random_merge_case(draw, blanks_drawn_whole);
     reference::memory_file out;
     const auto input = [](const std::string& s) {
       return bitmaptext::merge_input{reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};

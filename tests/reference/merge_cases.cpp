@@ -15,6 +15,7 @@ using rows = std::vector<std::uint8_t>;
 struct glyph_maker {
   const draw_number& draw;
   std::size_t height;
+  bool blanks_drawn_whole;
   std::set<std::string> taken;  // every glyph drawn so far, so that drawn glyphs are distinct
   std::vector<std::pair<rows, rows>> drawn;  // and the glyph each was changed from
 
@@ -78,7 +79,8 @@ struct glyph_maker {
     const bool blank = from == rows(height, 0);
     for (int tries = 0; tries < 100; ++tries) {
       rows g = from;
-      const std::size_t most = blank ? height / 2 : (height - 1) / 2;
+      const std::size_t most =
+          blank ? (blanks_drawn_whole ? height : height / 2) : (height - 1) / 2;
       const std::size_t count = 1 + draw(static_cast<std::uint32_t>(most));
       const std::size_t first = draw(static_cast<std::uint32_t>(height - count + 1));
       draw_rows(g, neighbour, first, count);
@@ -126,9 +128,9 @@ std::vector<rows> applied(const std::vector<rows>& base, const side_edit& e) {
 
 }  // namespace
 
-merge_case random_merge_case(const draw_number& draw) {
+merge_case random_merge_case(const draw_number& draw, bool blanks_drawn_whole) {
   static constexpr std::size_t heights[] = {4, 6, 8, 16};
-  glyph_maker make{draw, heights[draw(4)], {}, {}};
+  glyph_maker make{draw, heights[draw(4)], blanks_drawn_whole, {}, {}};
   const rows blank(make.height, 0);
   make.take(blank, blank);
   // The base: runs of blank glyphs between glyphs drawn from their neighbours.

@@ -23,6 +23,8 @@ struct merge_case {
 
 // `draw(n)` gives a number below n; any source of numbers makes a case.
 using draw_number = std::function<std::uint32_t(std::uint32_t)>;
-merge_case random_merge_case(const draw_number& draw);
+// With `blanks_drawn_whole`, a blank glyph changed in place may be drawn in every row, not
+// only in up to half of them, so that nothing but its place tells it from a new glyph.
+merge_case random_merge_case(const draw_number& draw, bool blanks_drawn_whole = false);
 
 }  // namespace reference
