@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "fonts/font_merge.hpp"
 #include "frame/c_source_words.hpp"  // option_refused
 #include "io/whole_input.hpp"
 
@@ -85,6 +87,17 @@ merge_run trouble_with(merge_run::trouble what, const char* file, int error) {
   return run;
 }
 
+std::string side_name(std::size_t side) {
+  return side == 1 ? "ours" : side == 2 ? "theirs" : "the base";
+}
+
+std::string side_and_kind(std::size_t side, font_kind kind) {
+  const char* font = kind == font_kind::bdf    ? " is a BDF font"
+                     : kind == font_kind::psf1 ? " is a PSF1 font"
+                                               : " is a PSF2 font";
+  return side_name(side) + font;
+}
+
 }  // namespace
 
 merge_run run_merge(const merge_paths& paths, const merge_labels& labels,
@@ -103,16 +116,36 @@ merge_run run_merge(const merge_paths& paths, const merge_labels& labels,
     ::close(file.fd);
     if (read_error != 0) return trouble_with(merge_run::trouble::cannot_read, names[s], read_error);
   }
-  // A font, read as pictures, would be merged byte by byte wrongly or not at all: a side that
-  // is one keeps ours. A file that starts as a font but is none is merged as any other.
+  // A font, read as pictures, would be merged byte by byte wrongly: three fonts of one kind
+  // are merged glyph by glyph, and a font beside anything else keeps ours. A file that starts
+  // as a font but is none is merged as any other.
+  std::array<font_kind, 3> kinds{};
+  const auto input = [&](std::size_t s) {
+    return merge_input{reinterpret_cast<const std::uint8_t*>(files[s]->data()), files[s]->size()};
+  };
+  std::optional<std::size_t> font_side;
   for (const std::size_t s : {std::size_t{1}, std::size_t{2}, std::size_t{0}}) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(files[s]->data());
-    const font_kind kind = font_of_file(bytes, files[s]->size());
+    const merge_input side = input(s);
+    const font_kind kind = font_of_file(side.bytes, side.size);
     std::string glyphs;
     std::uint64_t width = 0;
-    if (kind != font_kind::none && !font_pictures(kind, bytes, files[s]->size(), glyphs, width)) {
-      run.font = kind;
-      run.font_side = static_cast<merge_side>(s);
+    if (kind != font_kind::none && !font_pictures(kind, side.bytes, side.size, glyphs, width)) {
+      kinds[s] = kind;
+      if (!font_side) font_side = s;
+    }
+  }
+  std::optional<font_merge_result> font;
+  if (font_side) {
+    for (const std::size_t s : {std::size_t{1}, std::size_t{2}, std::size_t{0}}) {
+      if (kinds[s] == kinds[*font_side]) continue;
+      run.kept = side_and_kind(*font_side, kinds[*font_side]) + " and " +
+                 (kinds[s] == font_kind::none ? side_name(s) + " is not a font"
+                                              : side_and_kind(s, kinds[s]));
+      return run;
+    }
+    font = merge_fonts(kinds[*font_side], input(0), input(1), input(2));
+    if (font->what != font_merge_result::outcome::merged) {
+      run.kept = font->words;
       return run;
     }
   }
@@ -138,11 +171,19 @@ merge_run run_merge(const merge_paths& paths, const merge_labels& labels,
     ::close(fd);
     return fail(error);
   }
-  const auto input = [&](std::size_t s) {
-    return merge_input{reinterpret_cast<const std::uint8_t*>(files[s]->data()), files[s]->size()};
-  };
-  run.merged =
-      merge_picture_files(input(0), input(1), input(2), labels, fd, options.conversion, style);
+  if (font) {
+    output_stream out(fd, std::min<std::size_t>(font->bytes.size() + 1, std::size_t{1} << 16),
+                      options.conversion.write_call);
+    out.write(font->bytes.data(), font->bytes.size());
+    run.merged.what = merge_result::outcome::merged;
+    if (!out.flush()) {
+      run.merged.what = merge_result::outcome::cannot_write;
+      run.merged.failed = failure::write(out.error());
+    }
+  } else {
+    run.merged =
+        merge_picture_files(input(0), input(1), input(2), labels, fd, options.conversion, style);
+  }
   const failure closed = close_failure(fd, options);
   switch (run.merged.what) {
     case merge_result::outcome::not_pictures:
@@ -205,15 +246,8 @@ outcome merge_verb(const verb_call& call, int, int, const frame_options& options
     done.status = exit_status::trouble;
     return done;
   }
-  if (run.font != font_kind::none) {
-    const char* side = run.font_side == merge_side::ours     ? "ours"
-                       : run.font_side == merge_side::theirs ? "theirs"
-                                                             : "the base";
-    const char* kind = run.font == font_kind::bdf    ? "a BDF font"
-                       : run.font == font_kind::psf1 ? "a PSF1 font"
-                                                     : "a PSF2 font";
-    say(name + ": not merged, our bytes kept: " + side + " is " + kind +
-        ", which merge does not merge glyph by glyph");
+  if (!run.kept.empty()) {
+    say(name + ": not merged, our bytes kept: " + run.kept);
     done.status = exit_status::refused;
     return done;
   }

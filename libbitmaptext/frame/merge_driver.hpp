@@ -4,6 +4,8 @@
 // since git reads that file back when the driver ends.
 #pragma once
 
+#include <string>
+
 #include "fonts/font_files.hpp"
 #include "frame/program.hpp"
 #include "frame/verb.hpp"
@@ -23,10 +25,9 @@ struct merge_run {
   const char* file = nullptr;  // the file that could not be read or written
   int error = 0;               // the errno
   merge_result merged;         // when there was no trouble
-  // A side that is a whole font (ours looked at first, then theirs, then the base): nothing
-  // is merged, since merge merges pictures, not a font's glyphs and its own data.
-  font_kind font = font_kind::none;
-  merge_side font_side = merge_side::ours;
+  // Fonts: three of one kind are merged glyph by glyph. Where they are not, or the merge of
+  // their glyphs conflicts or makes no font, ours is kept, and this says why.
+  std::string kept;
 };
 
 // Merges; ours is replaced (by a file renamed over it) when the merge was written, clean or
