@@ -95,8 +95,9 @@ bool cut_text(font_kind kind, font_text& font) {
   }
   if (own == std::string_view::npos) own = text.size();  // a BDF without glyphs
   const std::size_t glyphs_start =
-      font.glyphs.empty() ? own
-                          : static_cast<std::size_t>(font.glyphs.front().before.data() - text.data());
+      font.glyphs.empty()
+          ? own
+          : static_cast<std::size_t>(font.glyphs.front().before.data() - text.data());
   font.prefix = text.substr(0, glyphs_start);
   font.suffix = text.substr(own);
   return true;
@@ -226,10 +227,15 @@ font_merge_result merge_fonts(font_kind kind, const merge_input& base, const mer
           piece.what == merge_piece::kind::pictures || piece.what == merge_piece::kind::elements;
       if (!in_conflict || !glyph || piece.side == merge_side::base) continue;
       const glyph_text& text = texts[static_cast<std::size_t>(piece.side)].glyphs[piece.picture];
-      std::string_view named = word_of(line_at(text.before, 0)).empty() ? "" : line_at(text.before, 0);
-      if (!named.empty() && named.back() == '\n') named.remove_suffix(1);
-      result.words = "glyph " + std::to_string(piece.picture + 1) + " of " +
-                     side_name(piece.side) +
+      std::string_view named;  // its unicode or STARTCHAR line
+      for (std::size_t at = 0; at < text.before.size() && named.empty();) {
+        const std::string_view line = line_at(text.before, at);
+        if (word_of(line) == "unicode" || word_of(line) == "STARTCHAR") {
+          named = line.substr(0, line.size() - 1);
+        }
+        at += line.size();
+      }
+      result.words = "glyph " + std::to_string(piece.picture + 1) + " of " + side_name(piece.side) +
                      (named.empty() ? std::string() : " (" + std::string(named) + ")") +
                      " has conflicting changes";
       break;
@@ -247,8 +253,8 @@ font_merge_result merge_fonts(font_kind kind, const merge_input& base, const mer
   const picture_index merged_index =
       index_pictures(reinterpret_cast<const std::uint8_t*>(merged.data()), merged.size());
   // The merged font's text: each glyph's own lines around its picture.
-  std::string text = with_count(kind, texts[container].prefix,
-                                std::to_string(merged_index.pictures.size()));
+  std::string text =
+      with_count(kind, texts[container].prefix, std::to_string(merged_index.pictures.size()));
   header_line_writer header_lines;
   output_stream picture(most_held);
   for (const picture_place& p : merged_index.pictures) {

@@ -79,7 +79,7 @@ for font in lat15.psf terminus.psf fixed.bdf; do
   cases+=(
     "$font|different glyphs|$pixel_a|$((b + 4))y/.#/#./|clean"
     "$font|a glyph's code points on one side|$pixel_a|$codes|clean"
-    "$font|the same row of a glyph differently|$((a + 4))s/.*/########/|$((a + 4))s/.*/#.#.#.#./|glyph"
+    "$font|the same row of a glyph differently|$((a + 4))s/.*/########/|$((a + 4))s/.*/#.#.#.#./|glyph [0-9]* of ours (\\(unicode U+0041 \\|STARTCHAR A)\\)"
     "$font|the font's own data differently|$own1|$own2|both sides changed the font's own data"
   )
   [ -z "$removed" ] || cases+=("$font|a glyph removed on one side|$pixel_a|$removed|clean")

@@ -127,7 +127,46 @@ TEST_F(MergeDriver, AConflictNamesItsPictureAndLeavesTheTextWithMarkers) {
   }
 }
 
-// A font is not merged as pictures, which would merge its bytes wrongly: ours stays.
+// Three BDF fonts are merged glyph by glyph: changes to different glyphs, and a glyph's own
+// line beside a pixel of it, merge to the font with both; the same row changed differently
+// keeps ours and names the glyph.
+TEST_F(MergeDriver, FontsOfOneKindMergeGlyphByGlyph) {
+  const auto bdf = [](const char* a_row, const char* b_encoding, const char* b_row) {
+    return std::string(
+               "STARTFONT 2.1\nFONT -x-small\nSIZE 3 75 75\nFONTBOUNDINGBOX 5 2 0 0\n"
+               "CHARS 2\nSTARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 5 0\n"
+               "BBX 5 2 0 0\nBITMAP\n7C\n") +
+           a_row + "\nENDCHAR\nSTARTCHAR B\nENCODING " + b_encoding +
+           "\nSWIDTH 500 0\nDWIDTH 5 0\nBBX 5 2 0 0\nBITMAP\nF0\n" + b_row + "\nENDCHAR\nENDFONT\n";
+  };
+  struct font_case {
+    const char* what;
+    std::string ours, theirs, result;
+    const char* err;
+  };
+  const font_case cases[] = {
+      {"different glyphs", bdf("A8", "66", "88"), bdf("00", "66", "F8"), bdf("A8", "66", "F8"), ""},
+      {"a code and a pixel", bdf("00", "66", "F8"), bdf("00", "98", "88"), bdf("00", "98", "F8"),
+       ""},
+      {"one row differently", bdf("A8", "66", "88"), bdf("50", "66", "88"), bdf("A8", "66", "88"),
+       "bitmaptext: f.bdf: not merged, our bytes kept: glyph 1 of ours (STARTCHAR A) has "
+       "conflicting changes\n"},
+  };
+  for (const font_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put("base", bdf("00", "66", "88"));
+    put("ours", c.ours);
+    put("theirs", c.theirs);
+    const run_result merged = run({"merge", path("base"), path("ours"), path("theirs"), "f.bdf"});
+    EXPECT_EQ(merged.status, *c.err == 0 ? 0 : 1);
+    EXPECT_EQ(merged.err, c.err);
+    EXPECT_EQ(contents("ours"), c.result);
+    EXPECT_EQ(files(), (std::vector<std::string>{"base", "ours", "theirs"}));
+  }
+}
+
+// A font is not merged as pictures, which would merge its bytes wrongly, nor beside anything
+// but fonts of its kind: ours stays.
 TEST_F(MergeDriver, ASideThatIsAFontKeepsOurBytes) {
   const std::string pictures = glyphs({10, 11});
   const std::string psf1 = std::string("\x36\x04\x00\x01", 4) + std::string(256, '\x5a');
@@ -144,10 +183,11 @@ TEST_F(MergeDriver, ASideThatIsAFontKeepsOurBytes) {
     const char* why;
   };
   const font_case cases[] = {
-      {pictures, psf2, pictures, "ours is a PSF2 font"},
-      {pictures, pictures, bdf, "theirs is a BDF font"},
-      {psf1, pictures, pictures, "the base is a PSF1 font"},
-      {psf1, psf1, psf1, "ours is a PSF1 font"},
+      {pictures, psf2, pictures, "ours is a PSF2 font and theirs is not a font"},
+      {pictures, pictures, bdf, "theirs is a BDF font and ours is not a font"},
+      {psf1, pictures, pictures, "the base is a PSF1 font and ours is not a font"},
+      {psf1, psf1, bdf, "ours is a PSF1 font and theirs is a BDF font"},
+      {psf2, psf2, psf1, "ours is a PSF2 font and theirs is a PSF1 font"},
   };
   for (const font_case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -156,8 +196,8 @@ TEST_F(MergeDriver, ASideThatIsAFontKeepsOurBytes) {
     put("theirs", c.theirs);
     const run_result merged = run({"merge", path("base"), path("ours"), path("theirs"), "f.psf"});
     EXPECT_EQ(merged.status, 1);
-    EXPECT_EQ(merged.err, std::string("bitmaptext: f.psf: not merged, our bytes kept: ") + c.why +
-                              ", which merge does not merge glyph by glyph\n");
+    EXPECT_EQ(merged.err,
+              std::string("bitmaptext: f.psf: not merged, our bytes kept: ") + c.why + "\n");
     EXPECT_TRUE(contents("ours") == c.ours);
     EXPECT_EQ(files(), (std::vector<std::string>{"base", "ours", "theirs"}));
   }
