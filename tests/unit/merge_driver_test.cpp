@@ -2,11 +2,14 @@
 // bitmaptext merge, run in this process on files as git leaves them for a merge driver: the
 // result put in place of ours, the diagnostics and exit status, a side that is not wholly
 // pictures, files that cannot be read, and the arguments.
+#include "frame/merge_driver.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -163,6 +166,18 @@ TEST_F(MergeDriver, FontsOfOneKindMergeGlyphByGlyph) {
     EXPECT_EQ(contents("ours"), c.result);
     EXPECT_EQ(files(), (std::vector<std::string>{"base", "ours", "theirs"}));
   }
+  // A clean merge whose write fails part-way is said, and leaves ours and no scratch file.
+  put("ours", cases[0].ours);
+  put("theirs", cases[0].theirs);
+  bitmaptext::frame_options failing;
+  failing.conversion = reference::failing_output({}, 40, ENOSPC);
+  const std::string base = path("base"), ours = path("ours"), theirs = path("theirs");
+  const bitmaptext::merge_run run = bitmaptext::run_merge(
+      {base.c_str(), ours.c_str(), theirs.c_str()}, {"ours", "theirs"}, failing);
+  EXPECT_EQ(run.what, bitmaptext::merge_run::trouble::cannot_write);
+  EXPECT_EQ(run.error, ENOSPC);
+  EXPECT_EQ(contents("ours"), cases[0].ours);
+  EXPECT_EQ(files(), (std::vector<std::string>{"base", "ours", "theirs"}));
 }
 
 // A font is not merged as pictures, which would merge its bytes wrongly, nor beside anything
