@@ -113,12 +113,7 @@ class parser : private token_grammar {
       return refuse(kind::offset_differs, line);
     }
     total_ += layout_size(read_.layout, full_width(rows, row_bytes));
-    std::vector<picture_run>& runs = read_.runs;
-    if (runs.empty() ||
-        std::memcmp(runs.back().header.words.data(), header.words.data(), header_bytes) != 0) {
-      runs.push_back({header});
-    }
-    ++runs.back().count;
+    count_picture(read_.runs, header);
     ++listed_;
     return true;
   }

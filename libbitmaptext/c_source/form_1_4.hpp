@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,16 @@ struct picture_run {
   bitmap_header header;
   std::uint64_t count = 0;
 };
+
+// One more picture of `header`: counted in the last run where that run has its header, else
+// in a new run.
+inline void count_picture(std::vector<picture_run>& runs, const bitmap_header& header) {
+  if (runs.empty() ||
+      std::memcmp(runs.back().header.words.data(), header.words.data(), header_bytes) != 0) {
+    runs.push_back({header});
+  }
+  ++runs.back().count;
+}
 
 // What a source of that form holds: each picture full width, its bytes in the layout.
 struct form_1_4 {

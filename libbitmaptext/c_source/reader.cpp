@@ -426,11 +426,7 @@ class parser : private source_reading, private c_source::token_grammar {
     }
     total_ += layout_size(layout_, shape_of(header));
     line_room_ = std::max(line_room_, static_cast<std::size_t>(header.row_bytes()));
-    if (runs_.empty() ||
-        std::memcmp(runs_.back().header.words.data(), header.words.data(), header_bytes) != 0) {
-      runs_.push_back({header});
-    }
-    ++runs_.back().count;
+    c_source::count_picture(runs_, header);
     ++listed_;
     return true;
   }
