@@ -11,21 +11,30 @@
 
 namespace bitmaptext {
 
-failure clean_file(int in_fd, int out_fd, const io_options& options) {
+failure clean_file(int in_fd, int out_fd, const io_options& options, const text_packer& pack_text) {
   whole_input in(in_fd, options.read_call, nullptr);
   if (const int error = in.read_all()) return failure::read(error);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(in.data());
-  output_stream out(out_fd, options.write ? options.write : encode_write_size, options.write_call);
+  output_stream out(out_fd, pack_output_size(options.write), options.write_call);
   // Packed pictures, the file that git stores most, are told by their headers alone.
   bool as_it_is = each_picture(bytes, in.size(), [](const picture_place&) {}).whole();
   if (!as_it_is) {
-    // The packed text is never longer than the text, so it is all held until it is known to
-    // pack whole; a text that does not pack leaves nothing of it.
+    // The text is checked whole before any of its pack is written, so that a text that does
+    // not pack leaves nothing of it; the pack is held while it is small, as pack holds it,
+    // and made again from the text in memory where it is not (short rows of wide pictures
+    // pack to more bytes than their text).
     line_reader lines(in.data(), in.size());
-    output_stream packed(in.size());
-    const file_failure stopped = pack_pictures_from(lines, packed, row_rules{});
-    as_it_is = stopped.failed || packed.overflowed();
-    if (!as_it_is) out.write(packed.held(), packed.held_size());
+    output_stream packed(held_output_limit(in.size()));
+    as_it_is = static_cast<bool>(pack_text(lines, packed, row_rules{}));
+    if (!as_it_is && !packed.overflowed()) {
+      out.write(packed.held(), packed.held_size());
+    } else if (!as_it_is) {
+      line_reader again(in.data(), in.size());
+      const file_failure written = pack_text(again, out, row_rules{});
+      if (written.failed.what == failure::kind::cannot_write) return written.failed;
+      // The same text packs the same; anything else is memory that changed under it.
+      if (written) return failure{failure::kind::input_changed};
+    }
   }
   if (as_it_is) out.write(in.data(), in.size());
   if (!out.flush()) return failure::write(out.error());

@@ -272,12 +272,12 @@ file_failure show_file(int in_fd, int out_fd, const show_options& options) {
 
 namespace {
 
-// The first line up to `last` that a merge left around conflicting lines, refused as that;
-// none when there is none.
-file_failure first_conflict_marker(line_reader& in, std::uint64_t last) {
+// The first line from `first` to `last` that a merge left around conflicting lines, refused
+// as that; none when there is none.
+file_failure first_conflict_marker(line_reader& in, std::uint64_t first, std::uint64_t last) {
   line_view line;
   for (std::uint64_t number = 1; number <= last && in.next(8, line); ++number) {
-    if (is_conflict_marker(line.chars, line.length)) {
+    if (number >= first && is_conflict_marker(line.chars, line.length)) {
       failure marker{failure::kind::conflict_marker};
       marker.column = 1;
       return {marker, number, 0, 0};
@@ -288,18 +288,20 @@ file_failure first_conflict_marker(line_reader& in, std::uint64_t last) {
 }
 
 // A text refused leniently is told as the text of a conflicted merge it is, where a line
-// before the refusal is a conflict marker: that says more than the shift it made. (The
-// strict rules refuse a marker where it stands.)
+// before the refusal is a conflict marker: that says more than the shift it made. The strict
+// rules refuse a marker in the rows where it stands, so a text refused strictly is told so
+// where the line refused is a marker (a font's own line expected there, say).
 file_failure conflict_behind(const file_failure& refused, text_source& text,
                              const row_rules& rules) {
   using kind = failure::kind;
   const kind what = refused.failed.what;
-  if (rules.strict || refused.line == 0 || what == kind::cannot_read ||
+  if (refused.line == 0 || what == kind::cannot_read ||
       what == kind::cannot_write) {
     return refused;
   }
-  const file_failure marker =
-      text.pass([&](line_reader& in) { return first_conflict_marker(in, refused.line); });
+  const std::uint64_t first = rules.strict ? refused.line : 1;
+  const file_failure marker = text.pass(
+      [&](line_reader& in) { return first_conflict_marker(in, first, refused.line); });
   return marker.failed.what == kind::conflict_marker ? marker : refused;
 }
 

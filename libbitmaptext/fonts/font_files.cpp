@@ -2,10 +2,12 @@
 #include "fonts/font_files.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "conversion/buffer_sizes.hpp"
 #include "conversion/clean_filter.hpp"
+#include "conversion/encode_steps.hpp"
 #include "fonts/bdf.hpp"
 #include "fonts/psf.hpp"
 #include "format/bitmap_header.hpp"
@@ -47,6 +49,27 @@ font_failure show_font(font_kind kind, const std::uint8_t* file, std::size_t siz
   return shown;
 }
 
+// The first line of a text of pictures (a header line) or of a font's text.
+bool first_line_of_text(const std::uint8_t* bytes, std::size_t size) {
+  const std::string_view start(reinterpret_cast<const char*>(bytes), std::min<std::size_t>(size, 5));
+  return begins_with_header_line(bytes, size) || font_of_text(start) != font_kind::none;
+}
+
+// A conflict marker's line is read this far for the line after it: its label is a path.
+constexpr std::size_t marker_line_limit = 4096 + 16;
+
+// Whether bytes begin as a text that show writes, or as one that a merge left with its first
+// line in conflict: a conflict marker's line, then that first line.
+bool begins_as_text(const std::uint8_t* bytes, std::size_t size) {
+  if (first_line_of_text(bytes, size)) return true;
+  const auto* newline =
+      static_cast<const std::uint8_t*>(std::memchr(bytes, '\n', std::min(size, marker_line_limit)));
+  if (newline == nullptr) return false;
+  const auto length = static_cast<std::size_t>(newline - bytes);
+  return is_conflict_marker(reinterpret_cast<const char*>(bytes), length) &&
+         first_line_of_text(newline + 1, size - length - 1);
+}
+
 // The packer for a text: a font's own, or the pictures' one.
 font_failure pack_text(line_reader& in, output_stream& out, const row_rules& rules) {
   font_failure packed;
@@ -64,6 +87,19 @@ font_failure pack_text(line_reader& in, output_stream& out, const row_rules& rul
       break;
   }
   return packed;
+}
+
+// What refused a font's text, with the line that pack_file tells a conflict marker at (or,
+// leniently, before) in its place: the problem's, or for a count that the whole text is
+// held to, the text's end.
+file_failure refused_at_line(const font_failure& refused) {
+  file_failure at = refused.file;
+  if (at.failed.what != failure::kind::font_refused || refused.font.line == 0) return at;
+  using kind = font_problem::kind;
+  const kind what = refused.font.what;
+  const bool counted = what == kind::text_glyph_count || what == kind::text_psf1_glyph_count;
+  at.line = counted ? ~std::uint64_t{0} : refused.font.line;
+  return at;
 }
 
 }  // namespace
@@ -130,10 +166,11 @@ font_failure show_any_file(int in_fd, int out_fd, const show_options& options) {
   const std::uint64_t start = file_offset(in_fd);
   // "STARTFONT" is the longest mark; a shorter file is no font.
   in.fill(9);
-  // For git's diff: a file that is already a text of pictures (one that a conflict left in
-  // the work tree) is shown as it is, and anything else that is no picture in hex.
-  if (options.rest_as_hex) in.fill(max_header_line + 1);
-  if (options.rest_as_hex && begins_with_header_line(in.data(), in.available())) {
+  // For git's diff: a file that is already a text of pictures or of a font (one that a
+  // conflict left in the work tree) is shown as it is, and anything else that is no picture
+  // in hex.
+  if (options.rest_as_hex) in.fill(marker_line_limit + max_header_line + 1);
+  if (options.rest_as_hex && begins_as_text(in.data(), in.available())) {
     while (in.more()) {
       out.write(in.data(), in.available());
       in.consume(in.available());
@@ -191,9 +228,15 @@ font_failure pack_any_file(int in_fd, int out_fd, const pack_options& options) {
                             font_failure pass = pack_text(in, out, rules);
                             packed.font = pass.font;
                             packed.kind = pass.kind;
-                            return pass.file;
+                            return refused_at_line(pass);
                           });
+  // A conflict marker told in place of the font's problem.
+  if (packed.file.failed.what != failure::kind::font_refused) packed.font = {};
   return packed;
+}
+
+file_failure pack_any_text(line_reader& in, output_stream& out, const row_rules& rules) {
+  return pack_text(in, out, rules).file;
 }
 
 }  // namespace bitmaptext

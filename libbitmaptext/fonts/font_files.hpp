@@ -48,6 +48,10 @@ font_failure show_any_file(int in_fd, int out_fd, const show_options& options = 
 // bitmaptext pack: a font's text packed into the font, or any other text as pack_file packs it.
 font_failure pack_any_file(int in_fd, int out_fd, const pack_options& options = {});
 
+// The packer of pack_any_file, for a caller that needs to know only whether a text packs
+// (git's clean filter): a font's text into the font, any other as a text of pictures.
+file_failure pack_any_text(line_reader& in, output_stream& out, const row_rules& rules);
+
 // The same two in memory, into `out`, which must hold a header line or a line of hex, and
 // to pack, a row of the widest picture.
 font_failure show_any(const std::uint8_t* file, std::size_t size, output_stream& out,

@@ -37,7 +37,7 @@ outcome show_verb(const verb_call& call, int in_fd, int out_fd, const frame_opti
 
 outcome clean_verb(const verb_call&, int in_fd, int out_fd, const frame_options& options) {
   font_failure cleaned;
-  cleaned.file = file_failure{clean_file(in_fd, out_fd, options.conversion)};
+  cleaned.file = file_failure{clean_file(in_fd, out_fd, options.conversion, pack_any_text)};
   return font_file_outcome(cleaned);
 }
 
