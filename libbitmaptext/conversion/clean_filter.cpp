@@ -31,7 +31,8 @@ failure clean_file(int in_fd, int out_fd, const io_options& options, const text_
     } else if (!as_it_is) {
       line_reader again(in.data(), in.size());
       const file_failure written = pack_text(again, out, row_rules{});
-      if (written.failed.what == failure::kind::cannot_write) return written.failed;
+      // A failed write may stop the packer anywhere, as whatever it then finds.
+      if (out.failed()) return failure::write(out.error());
       // The same text packs the same; anything else is memory that changed under it.
       if (written) return failure{failure::kind::input_changed};
     }

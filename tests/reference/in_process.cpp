@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "conversion/picture_files.hpp"
 #include "frame/file_converter.hpp"
@@ -88,18 +89,44 @@ run_outcome pack_pictures_in_process(std::string_view text, const bitmaptext::io
   });
 }
 
-converted run_file_converter(std::vector<const char*> args, std::string_view input,
-                             bitmaptext::frame_options options) {
-  memory_file in(input), out, err;
+namespace {
+
+converted run_converter_on(std::vector<const char*> args, int in_fd,
+                           bitmaptext::frame_options options) {
+  memory_file out, err;
   options.close_call = [](int) { return 0; };  // the memory file is read back afterwards
   args.insert(args.begin(), "bitmaptext");
   const int saved_stderr = ::dup(STDERR_FILENO);
   ::dup2(err.fd(), STDERR_FILENO);
   const int status = bitmaptext::run_file_converter(static_cast<int>(args.size()), args.data(),
-                                                    in.fd(), out.fd(), options);
+                                                    in_fd, out.fd(), options);
   ::dup2(saved_stderr, STDERR_FILENO);
   ::close(saved_stderr);
   return {out.contents(), err.contents(), status};
+}
+
+}  // namespace
+
+converted run_file_converter(std::vector<const char*> args, std::string_view input,
+                             bitmaptext::frame_options options) {
+  memory_file in(input);
+  return run_converter_on(std::move(args), in.fd(), std::move(options));
+}
+
+converted run_file_converter_from_pipe(std::vector<const char*> args, std::string_view input,
+                                       bitmaptext::frame_options options) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+  // The writer goes on beside the converter, which may stop reading early.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::thread writer([&] {
+    bitmaptext::write_all(fds[1], input.data(), input.size());
+    ::close(fds[1]);
+  });
+  converted run = run_converter_on(std::move(args), fds[0], std::move(options));
+  ::close(fds[0]);
+  writer.join();
+  return run;
 }
 
 run_outcome pack_pictures_from_pipe(std::string_view text, bool strict,

@@ -43,6 +43,9 @@ struct converted {
 };
 converted run_file_converter(std::vector<const char*> args, std::string_view input,
                              bitmaptext::frame_options options = {});
+// The same with `input` coming through a pipe.
+converted run_file_converter_from_pipe(std::vector<const char*> args, std::string_view input,
+                                       bitmaptext::frame_options options = {});
 
 bitmaptext::io_options failing_output(bitmaptext::io_options options, std::size_t after, int error);
 

@@ -3,6 +3,8 @@
 // and packed back; and the files and texts that are refused, with the place each names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -364,6 +366,139 @@ TEST(Fonts, StrictPackHoldsAFontsRowsToTheirPixels) {
       run_file_converter({"pack"}, edited(bdf, "ENCODING 32\n", "<<<<<<< ours\nENCODING 32\n"));
   EXPECT_EQ(marker.status, 3);
   EXPECT_EQ(marker.err, placed(22, 1, "a merge conflict marker is left in the text\n"));
+}
+
+// git's markers around `ours` and `theirs`, and `base` between them where it is given (the
+// diff3 style).
+std::string conflict(const std::string& ours, const std::string& theirs,
+                     const char* base = nullptr) {
+  std::string lines = "<<<<<<< ours:font\n" + ours;
+  if (base != nullptr) lines += "||||||| base:font\n" + std::string(base);
+  return lines + "=======\n" + theirs + ">>>>>>> theirs:font\n";
+}
+
+// The line (from 1) where `text` first holds `what` at a line's start.
+std::uint64_t line_of(const std::string& text, const std::string& what) {
+  const std::size_t at = text.rfind(what, 0) == 0 ? 0 : text.find("\n" + what) + 1;
+  return 1 + static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + at, '\n'));
+}
+
+// A font's text that a merge left with markers, wherever they stand, is refused as that
+// (status 3, which the editors act on), leniently and strictly, from a file and from a pipe:
+// at its first marker, not at a line that the lines they added shifted.
+TEST(Fonts, PackTellsAConflictMarkerLeftInAFontsText) {
+  const std::string psf = run_file_converter({"show"}, psf1(6, 1, psf1_table())).out;
+  const std::string psf2_text = run_file_converter({"show"}, psf2(2, 8, 1)).out;
+  const std::string bdf = run_file_converter({"show"}, small_bdf).out;
+  const std::string row = "8 1 1 0 0 0 0 0\n.....###\n", header = "8 1 1 0 0 0 0 0\n";
+  const std::string entry = "unicode U+0042 ; U+0041 U+030A\n";
+  const refusal cases[] = {
+      {"in a glyph's rows", edited(psf, row, header + conflict(".....###\n", "#....###\n")), ""},
+      {"in a glyph's rows, diff3",
+       edited(psf, row, header + conflict(".....###\n", "#....###\n", ".....###\n")), ""},
+      {"around a unicode line", edited(psf, entry, conflict(entry, "unicode U+0042\n")), ""},
+      {"around the first line",
+       edited(psf, "PSF1 mode 6 charsize 1\n",
+              conflict("PSF1 mode 6 charsize 1\n", "PSF1 mode 2 charsize 1\n")),
+       ""},
+      // The rows take in a marker each, and the glyphs are then too many for the count.
+      {"in rows, the glyphs then counted",
+       edited(psf2_text, header + "########\n", header + conflict(header, header)), ""},
+      {"around a BDF glyph's own lines",
+       edited(bdf, "ENCODING 65\n", conflict("ENCODING 65\n", "ENCODING 66\n")), ""},
+      {"around a BDF glyph",
+       edited(bdf, "STARTCHAR space\nENCODING 32\n",
+              conflict("STARTCHAR space\nENCODING 32\n", "STARTCHAR blank\nENCODING 32\n",
+                       "STARTCHAR space\nENCODING 32\n")),
+       ""},
+      {"around ENDCHAR", edited(bdf, "ENDCHAR\n", conflict("ENDCHAR\n", "ENDCHAR\n\n")), ""},
+      {"in a BDF glyph's rows", edited(bdf, ".#####..\n", conflict(".#####..\n", "##.####.\n")),
+       ""},
+      {"around a BDF text's first line",
+       edited(bdf, "BDF hex lower\n", conflict("BDF hex lower\n", "BDF hex upper\n")), ""},
+  };
+  for (const refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string said =
+        placed(line_of(c.input, "<<<<<<< "), 1, "a merge conflict marker is left in the text\n");
+    for (const bool strict : {false, true}) {
+      std::vector<const char*> args = {"pack"};
+      if (strict) args.push_back("--strict");
+      for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(std::string(strict ? "strict" : "lenient") + (pipe ? ", a pipe" : ", a file"));
+        const auto packed = pipe ? reference::run_file_converter_from_pipe(args, c.input)
+                                 : run_file_converter(args, c.input);
+        EXPECT_EQ(packed.status, 3);
+        EXPECT_EQ(packed.err, said);
+        EXPECT_EQ(packed.out, "");
+      }
+    }
+  }
+  // A font's own refusal stands where no marker is before it.
+  const auto counted = run_file_converter({"pack"}, edited(psf2_text, "length 2", "length 3"));
+  EXPECT_EQ(counted.status, 1);
+  EXPECT_EQ(counted.err, placed(1, 45, "length says 3 glyphs, and the text holds 2\n"));
+  const auto after = run_file_converter(
+      {"pack"}, edited(bdf, "ENDCHAR\nENDFONT\n", "END\n" + conflict("ENDCHAR\n", "ENDCHAR\n") +
+                                                       "ENDFONT\n"));
+  EXPECT_EQ(after.status, 1);
+  EXPECT_EQ(after.err, placed(26, 0, "ENDCHAR expected after the glyph's picture\n"));
+}
+
+// git's clean filter stores a font's text, a conflict resolved by hand, as the font, and
+// anything else as it is; git's textconv shows a font's text as it is, markers and all.
+TEST(Fonts, GitsFiltersTakeAFontsText) {
+  const std::string psf_font = psf1(6, 1, psf1_table());
+  const std::string psf = run_file_converter({"show"}, psf_font).out;
+  const std::string bdf = run_file_converter({"show"}, small_bdf).out;
+  const std::string in_rows = edited(psf, "8 1 1 0 0 0 0 0\n.....###\n",
+                                     "8 1 1 0 0 0 0 0\n" + conflict(".....###\n", "#....###\n"));
+  const std::string first_line =
+      edited(bdf, "BDF hex lower\n", conflict("BDF hex lower\n", "BDF hex upper\n"));
+  struct clean_case {
+    const char* name;
+    std::string in, out;
+  };
+  const clean_case cases[] = {
+      {"a PSF", psf_font, psf_font},
+      {"a PSF's text", psf, psf_font},
+      {"a BDF", small_bdf, small_bdf},
+      {"a BDF's text", bdf, small_bdf},
+      {"markers in a glyph's rows", in_rows, in_rows},
+      {"markers around the first line", first_line, first_line},
+      {"a text whose count is not its glyphs'", edited(psf, "mode 6", "mode 7"),
+       edited(psf, "mode 6", "mode 7")},
+  };
+  for (const clean_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool pipe : {false, true}) {
+      const auto cleaned = pipe ? reference::run_file_converter_from_pipe({"clean"}, c.in)
+                                : run_file_converter({"clean"}, c.in);
+      EXPECT_EQ(cleaned.status, 0);
+      EXPECT_EQ(cleaned.err, "");
+      EXPECT_TRUE(cleaned.out == c.out);
+    }
+    // A write that fails part-way is said, and fails.
+    for (const std::size_t after : {std::size_t{0}, c.out.size() / 2}) {
+      bitmaptext::frame_options failing;
+      failing.conversion = reference::failing_output({}, after, ENOSPC);
+      const auto cut = run_file_converter({"clean"}, c.in, failing);
+      EXPECT_EQ(cut.status, 2);
+      EXPECT_EQ(cut.err, "bitmaptext: cannot write standard output: No space left on device\n");
+    }
+  }
+  // The textconv: a font's text, and one whose first line a conflict left, as it is; a marker
+  // before a line that starts no text is no such text.
+  const std::string header_in_conflict =
+      conflict("8 1 1 0 0 0 0 0\n", "8 1 1 0 0 0 1 0\n") + "#.......\n";
+  for (const std::string& text : {psf, bdf, in_rows, first_line, header_in_conflict}) {
+    const auto shown = run_file_converter({"show", "--rest=hex"}, text);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out, text);
+  }
+  const auto other = run_file_converter({"show", "--rest=hex"}, "<<<<<<< ours\nPSF3\n");
+  EXPECT_EQ(other.status, 0);
+  EXPECT_EQ(other.out.rfind("not a picture from byte 0: ", 0), 0U) << other.out;
 }
 
 }  // namespace

@@ -387,6 +387,9 @@ TEST(GitFilters, CleanPacksATextOfPicturesAndKeepsAnythingElse) {
   const std::string conflict =
       "8 1 1 0 0 0 0 0\n<<<<<<< ours\n#.......\n=======\n.#......\n"
       ">>>>>>> theirs\n";
+  const std::string wide = "64 4 8 0 0 0 0 0\n\n\n\n\n";
+  const std::string picture = "520 65535 65 0 0 0 0 0\n" + std::string(65535, '\n');
+  const std::string wider = picture + picture;
   struct clean_case {
     const char* name;
     std::string in, out;
@@ -398,6 +401,10 @@ TEST(GitFilters, CleanPacksATextOfPicturesAndKeepsAnythingElse) {
       {"a text that does not pack", text + "8 1 1\n", text + "8 1 1\n"},
       {"other bytes", std::string("GIF89a\0\1", 8), std::string("GIF89a\0\1", 8)},
       {"nothing", "", ""},
+      // Short rows of wide pictures pack to more than their text, past what is held too.
+      {"a text that packs to more bytes", wide, reference::run_file_converter({"pack"}, wide).out},
+      {"a text that packs past what is held", wider,
+       reference::run_file_converter({"pack"}, wider).out},
   };
   for (const clean_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -406,9 +413,10 @@ TEST(GitFilters, CleanPacksATextOfPicturesAndKeepsAnythingElse) {
     EXPECT_EQ(cleaned.err, "");
     EXPECT_TRUE(cleaned.out == c.out);
     // A write that fails part-way is said, and fails.
-    if (c.out.size() > 4) {
+    for (const std::size_t after : {std::size_t{4}, c.out.size() / 2}) {
+      if (c.out.size() <= after) continue;
       bitmaptext::frame_options failing;
-      failing.conversion = reference::failing_output({}, 4, ENOSPC);
+      failing.conversion = reference::failing_output({}, after, ENOSPC);
       const reference::converted cut = reference::run_file_converter({"clean"}, c.in, failing);
       EXPECT_EQ(cut.status, 2);
       EXPECT_EQ(cut.err.rfind("bitmaptext: ", 0), 0U) << cut.err;
