@@ -3,7 +3,8 @@
 # Every console font in Debian (console-setup-linux) and every BDF that pcf2bdf makes of
 # Debian's X11 fonts (xfonts-base, xfonts-75dpi) comes back byte for byte from its text:
 # show of the file and of standard input give one text, and pack and pack --strict of it
-# give the font again. Skipped (77) where the packages are absent.
+# give the font again; git's clean filter keeps the font as it is and stores its text as the
+# font. Skipped (77) where the packages are absent.
 #   debian_fonts.sh BITMAPTEXT
 . "$(dirname "${BASH_SOURCE[0]}")/../shell_test.sh"
 bitmaptext=$1
@@ -25,6 +26,9 @@ check_one() {
   "$bitmaptext" pack "$base.txt" | cmp -s - "$base" || { echo "$font: pack differs"; return 1; }
   "$bitmaptext" pack --strict < "$base.txt" | cmp -s - "$base" ||
     { echo "$font: pack --strict differs"; return 1; }
+  "$bitmaptext" clean < "$base" | cmp -s - "$base" || { echo "$font: clean changes it"; return 1; }
+  "$bitmaptext" clean < "$base.txt" | cmp -s - "$base" ||
+    { echo "$font: clean of its text differs"; return 1; }
   rm -f "$base" "$base.txt"
 }
 

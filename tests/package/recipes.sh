@@ -61,10 +61,12 @@ if [ -e /usr/share/consolefonts/Lat15-Fixed16.psf.gz ]; then
   (mkdir fonts && cd fonts && bash -euo pipefail -c "$fonts" &&
     cmp -s lat15-new.psf lat15.psf && grep -q '^unicode U+00C4$' lat15.txt) ||
     fail "the fonts recipe does not give the font back"
-  # The git recipe for fonts: a pixel changed, and the hunk names the glyph's code point.
+  # The git recipe for fonts, after the README's: a pixel changed, and the hunk names the
+  # glyph's code point.
   font_git=$(recipe "fonts in git" "$source")
   [ -n "$font_git" ] || fail "docs/fonts.md lacks the git recipe for fonts"
-  (mkdir font-repo && cd font-repo && git init -q && bash -euo pipefail -c "$font_git" &&
+  (mkdir font-repo && cd font-repo && git init -q && bash -euo pipefail -c "$git_lines" &&
+    bash -euo pipefail -c "$font_git" &&
     cp ../fonts/lat15.psf font.psf && git add .gitattributes font.psf &&
     git -c user.name=test -c user.email=test@example.org commit -q -m font &&
     bitmaptext show font.psf | sed '300s/^\./#/' | bitmaptext pack > changed.psf &&
@@ -72,6 +74,24 @@ if [ -e /usr/share/consolefonts/Lat15-Fixed16.psf.gz ]; then
     fail "the git recipe for fonts failed"
   grep -q '^@@ .* @@ unicode U+' font.diff && grep -q '^+#' font.diff ||
     fail "git diff of a font does not name the glyph: $(cat font.diff)"
+  # Through the clean filter, a font is stored as its bytes, and a checkout leaves nothing to
+  # add; a font's text, as a conflict resolved by hand leaves it, is stored as the font.
+  (cd font-repo && git checkout -q font.psf && git cat-file blob HEAD:font.psf |
+    cmp -s - ../fonts/lat15.psf && rm font.psf && git checkout -q font.psf &&
+    cmp -s font.psf ../fonts/lat15.psf && [ -z "$(git status --porcelain)" ]) ||
+    fail "a font through git's clean filter is not its bytes, or not clean after a checkout"
+  (cd font-repo && bitmaptext show font.psf | sed '300s/^\./#/' > text.psf &&
+    bitmaptext pack text.psf > changed.psf && mv text.psf font.psf && git add font.psf &&
+    git cat-file blob :font.psf | cmp -s - changed.psf && git diff --quiet -- font.psf) ||
+    fail "a font's text is not stored as the font, or differs from it once added"
+  # A conflict's markers in a font's text: git diff shows them as text, and they are stored
+  # as they are (the text does not pack).
+  (cd font-repo && awk 'NR == 300 { print "<<<<<<< ours"; print; print "======="; print
+      ">>>>>>> theirs"; next } { print }' <(bitmaptext show changed.psf) > font.psf &&
+    git diff font.psf > ../conflict.diff && git add font.psf &&
+    git cat-file blob :font.psf | cmp -s - font.psf) ||
+    fail "a font's text with markers is not stored as it is"
+  grep -q '^+<<<<<<< ours$' conflict.diff || fail "git diff of a font's text with markers: $(cat conflict.diff)"
 fi
 
 # git: a packed picture committed, one pixel changed, and the diff shows the changed row.
