@@ -295,13 +295,12 @@ file_failure conflict_behind(const file_failure& refused, text_source& text,
                              const row_rules& rules) {
   using kind = failure::kind;
   const kind what = refused.failed.what;
-  if (refused.line == 0 || what == kind::cannot_read ||
-      what == kind::cannot_write) {
+  if (refused.line == 0 || what == kind::cannot_read || what == kind::cannot_write) {
     return refused;
   }
   const std::uint64_t first = rules.strict ? refused.line : 1;
-  const file_failure marker = text.pass(
-      [&](line_reader& in) { return first_conflict_marker(in, first, refused.line); });
+  const file_failure marker =
+      text.pass([&](line_reader& in) { return first_conflict_marker(in, first, refused.line); });
   return marker.failed.what == kind::conflict_marker ? marker : refused;
 }
 

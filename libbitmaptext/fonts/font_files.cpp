@@ -51,7 +51,8 @@ font_failure show_font(font_kind kind, const std::uint8_t* file, std::size_t siz
 
 // The first line of a text of pictures (a header line) or of a font's text.
 bool first_line_of_text(const std::uint8_t* bytes, std::size_t size) {
-  const std::string_view start(reinterpret_cast<const char*>(bytes), std::min<std::size_t>(size, 5));
+  const std::string_view start(reinterpret_cast<const char*>(bytes),
+                               std::min<std::size_t>(size, 5));
   return begins_with_header_line(bytes, size) || font_of_text(start) != font_kind::none;
 }
 

@@ -439,8 +439,8 @@ TEST(Fonts, PackTellsAConflictMarkerLeftInAFontsText) {
   EXPECT_EQ(counted.status, 1);
   EXPECT_EQ(counted.err, placed(1, 45, "length says 3 glyphs, and the text holds 2\n"));
   const auto after = run_file_converter(
-      {"pack"}, edited(bdf, "ENDCHAR\nENDFONT\n", "END\n" + conflict("ENDCHAR\n", "ENDCHAR\n") +
-                                                       "ENDFONT\n"));
+      {"pack"}, edited(bdf, "ENDCHAR\nENDFONT\n",
+                       "END\n" + conflict("ENDCHAR\n", "ENDCHAR\n") + "ENDFONT\n"));
   EXPECT_EQ(after.status, 1);
   EXPECT_EQ(after.err, placed(26, 0, "ENDCHAR expected after the glyph's picture\n"));
 }
