@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "fonts/font_merge.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "conversion/picture_index.hpp"
+#include "fonts/font_merge_text.hpp"
 #include "fonts/glyph_pictures.hpp"
 #include "merge/merge_output.hpp"
 #include "merge/merge_plan.hpp"
@@ -20,11 +22,6 @@ namespace {
 
 // The most that a side's text, or the merged font, may take in memory.
 constexpr std::size_t most_held = std::size_t{1} << 30;
-
-// A glyph in a font's text: its own lines before and after its picture, and the picture.
-struct glyph_text {
-  std::string_view before, picture, after;
-};
 
 // A font's text, as show writes it, cut into the font's own lines and its glyphs.
 struct font_text {
@@ -104,14 +101,14 @@ bool cut_text(font_kind kind, font_text& font) {
 }
 
 // Where the glyph count is in the font's own lines: PSF2's `length` on its first line, BDF's
-// `CHARS` line (PSF1's count is in bit 0 of `mode`, held as it is). The place of its digits.
+// `CHARS` line, PSF1's `mode` (whose bit 0 says 512 glyphs, else 256). The place of its digits.
 std::pair<std::size_t, std::size_t> count_place(font_kind kind, std::string_view prefix) {
   constexpr auto none = std::pair{std::string_view::npos, std::size_t{0}};
   std::size_t at = std::string_view::npos;
-  if (kind == font_kind::psf2) {
-    const std::string_view first = line_at(prefix, 0);
-    const std::size_t word = first.find(" length ");
-    if (word != std::string_view::npos) at = word + 8;
+  if (kind == font_kind::psf1 || kind == font_kind::psf2) {
+    const std::string_view word = kind == font_kind::psf1 ? " mode " : " length ";
+    const std::size_t found = line_at(prefix, 0).find(word);
+    if (found != std::string_view::npos) at = found + word.size();
   } else if (kind == font_kind::bdf) {
     for (std::size_t line = 0; line < prefix.size(); line += line_at(prefix, line).size()) {
       if (word_of(line_at(prefix, line)) == "CHARS") {
@@ -127,21 +124,27 @@ std::pair<std::size_t, std::size_t> count_place(font_kind kind, std::string_view
   return {at, end - at};
 }
 
-// The font's own lines with `count` in place of its glyph count.
-std::string with_count(font_kind kind, std::string_view prefix, const std::string& count) {
+// The font's own lines with `count` for its glyph count. A PSF1 holds 256 or 512 glyphs; for
+// any other count its mode is left as it is, and the font does not pack.
+std::string with_count(font_kind kind, std::string_view prefix, std::uint64_t count) {
   std::string lines(prefix);
   const auto [at, size] = count_place(kind, prefix);
-  if (at != std::string_view::npos) lines.replace(at, size, count);
+  if (at == std::string_view::npos) return lines;
+  if (kind != font_kind::psf1) {
+    lines.replace(at, size, std::to_string(count));
+    return lines;
+  }
+  unsigned mode = 0;
+  const auto [end, error] = std::from_chars(prefix.data() + at, prefix.data() + at + size, mode);
+  if (error == std::errc() && (count == 256 || count == 512)) {
+    lines.replace(at, size, std::to_string(count == 512 ? mode | 1U : mode & ~1U));
+  }
   return lines;
 }
 
 void write_words(std::uint32_t id, std::uint8_t* header) {
   write_word(static_cast<std::uint16_t>(id >> 16), header + 6);
   write_word(static_cast<std::uint16_t>(id & 0xffff), header + 8);
-}
-
-std::uint32_t read_id(const bitmap_header& header) {
-  return std::uint32_t{header.words[3]} << 16 | header.words[4];
 }
 
 const char* side_name(merge_side side) {
@@ -158,7 +161,8 @@ font_merge_result refused(std::string words) {
 }  // namespace
 
 font_merge_result merge_fonts(font_kind kind, const merge_input& base, const merge_input& ours,
-                              const merge_input& theirs) {
+                              const merge_input& theirs, const merge_labels& labels,
+                              conflict_style style) {
   const std::array<const merge_input*, 3> inputs{&base, &ours, &theirs};
   std::array<font_text, 3> texts;
   std::array<std::string, 3> natives;
@@ -174,22 +178,6 @@ font_merge_result merge_fonts(font_kind kind, const merge_input& base, const mer
         font_pictures(kind, inputs[s]->bytes, inputs[s]->size, natives[s], width)) {
       return refused(std::string(side) + " is not a whole font");
     }
-  }
-  // The font's own data outside its glyphs, its glyph count aside, from the side that changed it.
-  std::array<std::string, 3> own_data;
-  for (std::size_t s = 0; s < 3; ++s) {
-    own_data[s] = with_count(kind, texts[s].prefix, "") + '\n' + std::string(texts[s].suffix);
-  }
-  const std::size_t b = 0, o = 1, t = 2;
-  std::size_t container = o;
-  if (own_data[o] == own_data[b] && own_data[t] != own_data[b]) {
-    container = t;
-  } else if (own_data[o] != own_data[b] && own_data[t] != own_data[b] &&
-             own_data[o] != own_data[t]) {
-    font_merge_result result;
-    result.what = font_merge_result::outcome::conflicts;
-    result.words = "both sides changed the font's own data outside its glyphs differently";
-    return result;
   }
   // Each glyph's own lines, the same on any side, named by one number in its header's spare
   // words, so that the merge takes them as part of the glyph.
@@ -215,75 +203,66 @@ font_merge_result merge_fonts(font_kind kind, const merge_input& base, const mer
     indexes[s] = index_pictures(bytes, natives[s].size());
     files[s] = {bytes, indexes[s].pictures};
   }
-  const merge_plan plan = plan_merge(files);
-  if (!plan.conflicts.empty()) {
-    // The first glyph in conflict, by its place in the side that holds it.
-    font_merge_result result;
-    result.what = font_merge_result::outcome::conflicts;
-    bool in_conflict = false;
-    for (const merge_piece& piece : plan.pieces) {
-      if (piece.what == merge_piece::kind::ours_marker) in_conflict = true;
-      const bool glyph =
-          piece.what == merge_piece::kind::pictures || piece.what == merge_piece::kind::elements;
-      if (!in_conflict || !glyph || piece.side == merge_side::base) continue;
-      const glyph_text& text = texts[static_cast<std::size_t>(piece.side)].glyphs[piece.picture];
-      std::string_view named;  // its unicode or STARTCHAR line
-      for (std::size_t at = 0; at < text.before.size() && named.empty();) {
-        const std::string_view line = line_at(text.before, at);
-        if (word_of(line) == "unicode" || word_of(line) == "STARTCHAR") {
-          named = line.substr(0, line.size() - 1);
-        }
-        at += line.size();
+  const merge_plan plan = plan_merge(files, style);
+  glyphs_text glyphs;
+  if (plan.conflicts.empty()) {
+    // The merged glyphs' text: each glyph's own lines around its picture.
+    output_stream packed(most_held);
+    write_packed(plan, files, packed);
+    if (packed.overflowed()) return refused("the merged font is too large");
+    const auto* merged = reinterpret_cast<const std::uint8_t*>(packed.held());
+    const picture_index merged_index = index_pictures(merged, packed.held_size());
+    header_line_writer header_lines;
+    output_stream picture(most_held);
+    for (const picture_place& p : merged_index.pictures) {
+      const std::uint32_t id = own_lines_id(p.header);
+      if (id >= own_lines.size()) return refused("a merged glyph lost its own lines");
+      const glyph_shape shape{p.header.words[0], p.header.words[1], p.header.words[2]};
+      picture.clear_held();
+      if (show_glyph(shape, merged + p.body(), picture, header_lines) || picture.overflowed()) {
+        return refused("the merged font is too large");
       }
-      result.words = "glyph " + std::to_string(piece.picture + 1) + " of " + side_name(piece.side) +
-                     (named.empty() ? std::string() : " (" + std::string(named) + ")") +
-                     " has conflicting changes";
-      break;
+      glyphs.text.append(own_lines[id]->before).append(picture.held(), picture.held_size());
+      glyphs.text.append(own_lines[id]->after);
     }
-    if (result.words.empty()) result.words = "a glyph has conflicting changes";
-    if (plan.conflicts.size() > 1) {
-      result.words += ", and " + std::to_string(plan.conflicts.size() - 1) + " more glyphs";
-    }
+    glyphs.glyphs = merged_index.pictures.size();
+  } else {
+    glyphs = write_glyphs_text(plan, files, own_lines, labels, style);
+  }
+  // The font's own lines before its glyphs and after them, each taken from the side that
+  // changed it, with the count of the glyphs the text holds.
+  std::array<std::string, 3> prefixes;
+  for (std::size_t s = 0; s < 3; ++s) prefixes[s] = with_count(kind, texts[s].prefix, glyphs.glyphs);
+  font_merge_result result;
+  std::string& text = result.bytes;
+  const std::uint64_t prefix_conflict =
+      write_own_lines(prefixes[0], prefixes[1], prefixes[2], labels, style, text);
+  if (prefix_conflict != 0) result.conflicts.push_back({0, 0, prefix_conflict, {}});
+  const auto glyphs_from = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+  for (font_conflict c : glyphs.conflicts) {
+    c.line += glyphs_from;
+    result.conflicts.push_back(c);
+  }
+  text.append(glyphs.text);
+  const std::uint64_t suffix_conflict =
+      write_own_lines(texts[0].suffix, texts[1].suffix, texts[2].suffix, labels, style, text);
+  if (suffix_conflict != 0) result.conflicts.push_back({0, 0, suffix_conflict, {}});
+  if (!result.conflicts.empty()) {
+    result.what = font_merge_result::outcome::conflicts;
     return result;
   }
-  output_stream packed(most_held);
-  write_packed(plan, files, packed);
-  if (packed.overflowed()) return refused("the merged font is too large");
-  const std::string merged(packed.held(), packed.held_size());
-  const picture_index merged_index =
-      index_pictures(reinterpret_cast<const std::uint8_t*>(merged.data()), merged.size());
-  // The merged font's text: each glyph's own lines around its picture.
-  std::string text =
-      with_count(kind, texts[container].prefix, std::to_string(merged_index.pictures.size()));
-  header_line_writer header_lines;
-  output_stream picture(most_held);
-  for (const picture_place& p : merged_index.pictures) {
-    const std::uint32_t id = read_id(p.header);
-    if (id >= own_lines.size()) return refused("a merged glyph lost its own lines");
-    const glyph_shape shape{p.header.words[0], p.header.words[1], p.header.words[2]};
-    picture.clear_held();
-    if (show_glyph(shape, reinterpret_cast<const std::uint8_t*>(merged.data()) + p.body(), picture,
-                   header_lines) ||
-        picture.overflowed()) {
-      return refused("the merged font is too large");
-    }
-    text.append(own_lines[id]->before).append(picture.held(), picture.held_size());
-    text.append(own_lines[id]->after);
-  }
-  text.append(texts[container].suffix);
   // Packed, and shown again: the font must give the merged text back.
   output_stream font(most_held);
   if (pack_any(text.data(), text.size(), font) || font.overflowed()) {
     return refused("the merged glyphs do not make a whole font (a glyph's size or count)");
   }
-  font_merge_result result;
-  result.bytes.assign(font.held(), font.held_size());
+  std::string bytes(font.held(), font.held_size());
   output_stream again(most_held);
-  if (show_any(reinterpret_cast<const std::uint8_t*>(result.bytes.data()), result.bytes.size(),
-               again) ||
+  if (show_any(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), again) ||
       std::string_view(again.held(), again.held_size()) != text) {
     return refused("the merged font does not show as its merged text");
   }
+  result.bytes = std::move(bytes);
   return result;
 }
 

@@ -7,7 +7,10 @@
 
 #include <string>
 
+#include <vector>
+
 #include "fonts/font_files.hpp"
+#include "fonts/font_merge_text.hpp"
 #include "merge/picture_merge.hpp"
 
 namespace bitmaptext {
@@ -15,17 +18,19 @@ namespace bitmaptext {
 struct font_merge_result {
   enum class outcome {
     merged,     // bytes holds the merged font
-    conflicts,  // both sides changed the same thing differently; words names the first
+    conflicts,  // bytes holds the font's text with conflict markers, told by conflicts
     refused,    // no sound merge could be made; words says why
   };
   outcome what = outcome::merged;
   std::string bytes;
+  std::vector<font_conflict> conflicts;  // in the order of their lines
   std::string words;
 };
 
 // Merges three whole fonts of `kind`. A clean result is packed from the merged text, with the
 // glyph count it holds, and shown again to check that it gives that text back.
 font_merge_result merge_fonts(font_kind kind, const merge_input& base, const merge_input& ours,
-                              const merge_input& theirs);
+                              const merge_input& theirs, const merge_labels& labels,
+                              conflict_style style = conflict_style::merge);
 
 }  // namespace bitmaptext

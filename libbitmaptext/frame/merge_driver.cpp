@@ -143,8 +143,8 @@ merge_run run_merge(const merge_paths& paths, const merge_labels& labels,
                                               : side_and_kind(s, kinds[s]));
       return run;
     }
-    font = merge_fonts(kinds[*font_side], input(0), input(1), input(2));
-    if (font->what != font_merge_result::outcome::merged) {
+    font = merge_fonts(kinds[*font_side], input(0), input(1), input(2), labels, style);
+    if (font->what == font_merge_result::outcome::refused) {
       run.kept = font->words;
       return run;
     }
@@ -175,7 +175,10 @@ merge_run run_merge(const merge_paths& paths, const merge_labels& labels,
     output_stream out(fd, std::min<std::size_t>(font->bytes.size() + 1, std::size_t{1} << 16),
                       options.conversion.write_call);
     out.write(font->bytes.data(), font->bytes.size());
-    run.merged.what = merge_result::outcome::merged;
+    run.merged.what = font->what == font_merge_result::outcome::conflicts
+                          ? merge_result::outcome::conflicts
+                          : merge_result::outcome::merged;
+    run.font_conflicts = std::move(font->conflicts);
     if (!out.flush()) {
       run.merged.what = merge_result::outcome::cannot_write;
       run.merged.failed = failure::write(out.error());
@@ -256,6 +259,19 @@ outcome merge_verb(const verb_call& call, int, int, const frame_options& options
     case merge_result::outcome::merged:
       return done;
     case merge_result::outcome::conflicts:
+      for (const font_conflict& c : run.font_conflicts) {
+        std::string line = name;
+        if (c.first_glyph == 0) {
+          line += ": the font's own lines (line " + number(c.line) + ") have";
+        } else if (c.first_glyph == c.last_glyph) {
+          line += ": glyph " + number(c.first_glyph) + " (line " + number(c.line) +
+                  (c.named.empty() ? "" : ", " + std::string(c.named)) + ") has";
+        } else {
+          line += ": glyphs " + number(c.first_glyph) + " to " + number(c.last_glyph) +
+                  " (line " + number(c.line) + ") have";
+        }
+        say(line + " conflicting changes");
+      }
       for (const picture_conflict& c : merged.conflicts) {
         std::string line = name;
         if (c.first_picture == c.last_picture) {

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "fonts/font_files.hpp"
+#include "fonts/font_merge_text.hpp"
 #include "frame/program.hpp"
 #include "frame/verb.hpp"
 #include "merge/picture_merge.hpp"
@@ -25,8 +27,10 @@ struct merge_run {
   const char* file = nullptr;  // the file that could not be read or written
   int error = 0;               // the errno
   merge_result merged;         // when there was no trouble
-  // Fonts: three of one kind are merged glyph by glyph. Where they are not, or the merge of
-  // their glyphs conflicts or makes no font, ours is kept, and this says why.
+  // Fonts: three of one kind are merged glyph by glyph, and a conflict leaves the font's
+  // text; these are its conflicts. Where they are not, or their merge makes no font, ours is
+  // kept, and `kept` says why.
+  std::vector<font_conflict> font_conflicts;
   std::string kept;
 };
 

@@ -4,8 +4,9 @@
 # a BDF made by pcf2bdf) beside a plain text file changed on both sides: changes to
 # different glyphs, a glyph's code points changed on one side and a glyph removed on one
 # side merge to the exact bytes of the font edited by hand with both sides' changes; the same
-# glyph changed differently, or the font's own data changed differently, keep ours and name
-# the conflict, while the text file beside merges as git merges it.
+# glyph changed differently, or the font's own data changed differently, leave the font's
+# text with conflict markers, which packs to ours or to theirs as the conflict is resolved,
+# and name the conflict, while the text file beside merges as git merges it.
 # usage: font_merge.sh SOURCE_DIR PROGRAM_DIR...   (exits 77, "skipped", without git, the
 # fonts or pcf2bdf)
 . "$(dirname "${BASH_SOURCE[0]}")/../shell_test.sh"
@@ -79,8 +80,8 @@ for font in lat15.psf terminus.psf fixed.bdf; do
   cases+=(
     "$font|different glyphs|$pixel_a|$((b + 4))y/.#/#./|clean"
     "$font|a glyph's code points on one side|$pixel_a|$codes|clean"
-    "$font|the same row of a glyph differently|$((a + 4))s/.*/########/|$((a + 4))s/.*/#.#.#.#./|glyph [0-9]* of ours (\\(unicode U+0041 \\|STARTCHAR A)\\)"
-    "$font|the font's own data differently|$own1|$own2|both sides changed the font's own data"
+    "$font|the same row of a glyph differently|$((a + 4))s/.*/########/|$((a + 4))s/.*/#.#.#.#./|glyph [0-9]* (line $((a + 4)), \\(unicode U+0041 \\|STARTCHAR A\\).*) has conflicting changes"
+    "$font|the font's own data differently|$own1|$own2|the font's own lines (line [13]) have conflicting changes"
   )
   [ -z "$removed" ] || cases+=("$font|a glyph removed on one side|$pixel_a|$removed|clean")
 done
@@ -115,10 +116,19 @@ for case in "${cases[@]}"; do
       fail "$font, $what: the commit does not hold the bytes expected"
   else
     ! git merge -q theirs > "$scratch/out" 2>&1 || fail "$font, $what: merged cleanly"
-    grep -q "bitmaptext: $font: not merged, our bytes kept: $expect" "$scratch/out" ||
+    grep -q "^bitmaptext: $font: $expect\$" "$scratch/out" ||
       fail "$font, $what: the conflict is not told: $(cat "$scratch/out")"
-    cmp -s "$font" "$scratch/ours" || fail "$font, $what: our font is not kept"
     cmp -s notes.txt "$scratch/notes.expected" || fail "$font, $what: the text file beside"
+    # Each side of the conflict kept, the text packs to that side's font.
+    for side in ours theirs; do
+      if [ $side = ours ]; then keep='/^=======$/,/^>>>>>>> /d;/^<<<<<<< /d'; else
+        keep='/^<<<<<<< /,/^=======$/d;/^>>>>>>> /d'
+      fi
+      sed "$keep" "$font" | bitmaptext pack > "$scratch/resolved" ||
+        fail "$font, $what: the text resolved as $side does not pack"
+      git cat-file blob "$side:$font" | cmp -s - "$scratch/resolved" ||
+        fail "$font, $what: the text resolved as $side is not that side's font"
+    done
     git merge --abort
     continue
   fi

@@ -134,50 +134,84 @@ TEST_F(MergeDriver, AConflictNamesItsPictureAndLeavesTheTextWithMarkers) {
 // line beside a pixel of it, merge to the font with both; the same row changed differently
 // keeps ours and names the glyph.
 TEST_F(MergeDriver, FontsOfOneKindMergeGlyphByGlyph) {
-  const auto bdf = [](const char* a_row, const char* b_encoding, const char* b_row) {
-    return std::string(
-               "STARTFONT 2.1\nFONT -x-small\nSIZE 3 75 75\nFONTBOUNDINGBOX 5 2 0 0\n"
-               "CHARS 2\nSTARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 5 0\n"
-               "BBX 5 2 0 0\nBITMAP\n7C\n") +
+  const auto bdf = [](const char* a_row, const char* b_encoding, const char* b_row,
+                      const char* name = "small") {
+    return std::string("STARTFONT 2.1\nFONT -x-") + name +
+           "\nSIZE 3 75 75\nFONTBOUNDINGBOX 5 2 0 0\n"
+           "CHARS 2\nSTARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 5 0\n"
+           "BBX 5 2 0 0\nBITMAP\n7C\n" +
            a_row + "\nENDCHAR\nSTARTCHAR B\nENCODING " + b_encoding +
            "\nSWIDTH 500 0\nDWIDTH 5 0\nBBX 5 2 0 0\nBITMAP\nF0\n" + b_row + "\nENDCHAR\nENDFONT\n";
+  };
+  // The font's text, as show writes it, with `font` for its FONT line and `a_row` for the
+  // last row of glyph A.
+  const auto text = [](const char* font, const char* a_row) {
+    return std::string("BDF hex upper\nSTARTFONT 2.1\n") + font +
+           "SIZE 3 75 75\nFONTBOUNDINGBOX 5 2 0 0\nCHARS 2\nSTARTCHAR A\nENCODING 65\n"
+           "SWIDTH 500 0\nDWIDTH 5 0\nBBX 5 2 0 0\nBITMAP\n5 2 1 0 0 0 0 0\n.#####..\n" +
+           a_row +
+           "ENDCHAR\nSTARTCHAR B\nENCODING 66\nSWIDTH 500 0\nDWIDTH 5 0\nBBX 5 2 0 0\n"
+           "BITMAP\n5 2 1 0 0 0 0 0\n####....\n#...#...\nENDCHAR\nENDFONT\n";
   };
   struct font_case {
     const char* what;
     std::string ours, theirs, result;
     const char* err;
+    const char* style = "merge";
   };
   const font_case cases[] = {
       {"different glyphs", bdf("A8", "66", "88"), bdf("00", "66", "F8"), bdf("A8", "66", "F8"), ""},
       {"a code and a pixel", bdf("00", "66", "F8"), bdf("00", "98", "88"), bdf("00", "98", "F8"),
        ""},
-      {"one row differently", bdf("A8", "66", "88"), bdf("50", "66", "88"), bdf("A8", "66", "88"),
-       "bitmaptext: f.bdf: not merged, our bytes kept: glyph 1 of ours (STARTCHAR A) has "
-       "conflicting changes\n"},
+      {"the font's own lines on one side", bdf("00", "66", "F8"), bdf("00", "66", "88", "one"),
+       bdf("00", "66", "F8", "one"), ""},
+      // Conflicts leave the font's text, the markers around the lines in conflict alone.
+      {"one row differently", bdf("A8", "66", "88"), bdf("50", "66", "88"),
+       text("FONT -x-small\n",
+            "<<<<<<< ours:f.bdf\n#.#.#...\n=======\n.#.#....\n>>>>>>> theirs:f.bdf\n"),
+       "bitmaptext: f.bdf: glyph 1 (line 15, STARTCHAR A) has conflicting changes\n"},
+      {"the font's own lines differently", bdf("00", "66", "88", "one"),
+       bdf("00", "66", "88", "two"),
+       text("<<<<<<< ours:f.bdf\nFONT -x-one\n=======\nFONT -x-two\n>>>>>>> theirs:f.bdf\n",
+            "........\n"),
+       "bitmaptext: f.bdf: the font's own lines (line 3) have conflicting changes\n"},
+      {"both, in the diff3 style", bdf("A8", "66", "88", "one"), bdf("50", "66", "88", "two"),
+       text("<<<<<<< ours:f.bdf\nFONT -x-one\n||||||| base:f.bdf\nFONT -x-small\n=======\n"
+            "FONT -x-two\n>>>>>>> theirs:f.bdf\n",
+            "<<<<<<< ours:f.bdf\n#.#.#...\n||||||| base:f.bdf\n........\n=======\n.#.#....\n"
+            ">>>>>>> theirs:f.bdf\n"),
+       "bitmaptext: f.bdf: the font's own lines (line 3) have conflicting changes\n"
+       "bitmaptext: f.bdf: glyph 1 (line 21, STARTCHAR A) has conflicting changes\n",
+       "diff3"},
   };
   for (const font_case& c : cases) {
     SCOPED_TRACE(c.what);
     put("base", bdf("00", "66", "88"));
     put("ours", c.ours);
     put("theirs", c.theirs);
-    const run_result merged = run({"merge", path("base"), path("ours"), path("theirs"), "f.bdf"});
+    const run_result merged = run({"merge", "--conflict-style=" + std::string(c.style), path("base"),
+                                   path("ours"), path("theirs"), "f.bdf"});
     EXPECT_EQ(merged.status, *c.err == 0 ? 0 : 1);
     EXPECT_EQ(merged.err, c.err);
     EXPECT_EQ(contents("ours"), c.result);
     EXPECT_EQ(files(), (std::vector<std::string>{"base", "ours", "theirs"}));
   }
-  // A clean merge whose write fails part-way is said, and leaves ours and no scratch file.
-  put("ours", cases[0].ours);
-  put("theirs", cases[0].theirs);
-  bitmaptext::frame_options failing;
-  failing.conversion = reference::failing_output({}, 40, ENOSPC);
-  const std::string base = path("base"), ours = path("ours"), theirs = path("theirs");
-  const bitmaptext::merge_run run = bitmaptext::run_merge(
-      {base.c_str(), ours.c_str(), theirs.c_str()}, {"ours", "theirs"}, failing);
-  EXPECT_EQ(run.what, bitmaptext::merge_run::trouble::cannot_write);
-  EXPECT_EQ(run.error, ENOSPC);
-  EXPECT_EQ(contents("ours"), cases[0].ours);
-  EXPECT_EQ(files(), (std::vector<std::string>{"base", "ours", "theirs"}));
+  // A merge whose write fails part-way, clean or not, is said, and leaves ours and no
+  // scratch file.
+  for (const font_case* c : {&cases[0], &cases[3]}) {
+    SCOPED_TRACE(c->what);
+    put("ours", c->ours);
+    put("theirs", c->theirs);
+    bitmaptext::frame_options failing;
+    failing.conversion = reference::failing_output({}, 40, ENOSPC);
+    const std::string base = path("base"), ours = path("ours"), theirs = path("theirs");
+    const bitmaptext::merge_run run = bitmaptext::run_merge(
+        {base.c_str(), ours.c_str(), theirs.c_str()}, {"ours", "theirs"}, failing);
+    EXPECT_EQ(run.what, bitmaptext::merge_run::trouble::cannot_write);
+    EXPECT_EQ(run.error, ENOSPC);
+    EXPECT_EQ(contents("ours"), c->ours);
+    EXPECT_EQ(files(), (std::vector<std::string>{"base", "ours", "theirs"}));
+  }
 }
 
 // A font is not merged as pictures, which would merge its bytes wrongly, nor beside anything
