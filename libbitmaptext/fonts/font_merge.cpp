@@ -232,7 +232,8 @@ font_merge_result merge_fonts(font_kind kind, const merge_input& base, const mer
   // The font's own lines before its glyphs and after them, each taken from the side that
   // changed it, with the count of the glyphs the text holds.
   std::array<std::string, 3> prefixes;
-  for (std::size_t s = 0; s < 3; ++s) prefixes[s] = with_count(kind, texts[s].prefix, glyphs.glyphs);
+  for (std::size_t s = 0; s < 3; ++s)
+    prefixes[s] = with_count(kind, texts[s].prefix, glyphs.glyphs);
   font_merge_result result;
   std::string& text = result.bytes;
   const std::uint64_t prefix_conflict =

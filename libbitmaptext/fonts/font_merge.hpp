@@ -6,7 +6,6 @@
 #pragma once
 
 #include <string>
-
 #include <vector>
 
 #include "fonts/font_files.hpp"

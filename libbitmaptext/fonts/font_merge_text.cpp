@@ -50,8 +50,7 @@ std::uint64_t lines_in(std::string_view text) {
   return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-std::string joined(const std::vector<std::string_view>& lines, std::size_t begin,
-                   std::size_t end) {
+std::string joined(const std::vector<std::string_view>& lines, std::size_t begin, std::size_t end) {
   std::string text;
   for (std::size_t k = begin; k < end; ++k) text.append(lines[k]);
   return text;
@@ -61,9 +60,9 @@ std::string joined(const std::vector<std::string_view>& lines, std::size_t begin
 // that both sides share at either end are outside them, as git's merge and zdiff3 styles
 // have them; in the diff3 style only those that the base shares too, and the base's part
 // is what is left of it. Gives the line of the first marker, from 1.
-std::uint64_t append_conflict(std::string_view base, std::string_view ours,
-                              std::string_view theirs, const merge_labels& labels,
-                              conflict_style style, std::uint64_t lines, std::string& text) {
+std::uint64_t append_conflict(std::string_view base, std::string_view ours, std::string_view theirs,
+                              const merge_labels& labels, conflict_style style, std::uint64_t lines,
+                              std::string& text) {
   const std::vector<std::string_view> b = lines_of(base), o = lines_of(ours), t = lines_of(theirs);
   const bool diff3 = style == conflict_style::diff3;
   const std::size_t fewer = std::min({o.size(), t.size(), diff3 ? b.size() : o.size()});
@@ -262,9 +261,8 @@ glyphs_text write_glyphs_text(const merge_plan& plan, const merge_files& files,
   return result;
 }
 
-std::uint64_t write_own_lines(std::string_view base, std::string_view ours,
-                              std::string_view theirs, const merge_labels& labels,
-                              conflict_style style, std::string& text) {
+std::uint64_t write_own_lines(std::string_view base, std::string_view ours, std::string_view theirs,
+                              const merge_labels& labels, conflict_style style, std::string& text) {
   if (ours == base || theirs == base || ours == theirs) {
     text.append(ours == base ? theirs : ours);
     return 0;

@@ -45,9 +45,8 @@ glyphs_text write_glyphs_text(const merge_plan& plan, const merge_files& files,
 // where both changed it differently, both between conflict markers, with the lines they
 // share at either end outside them (but in the diff3 style). Gives the line of the first
 // marker in `text`, or 0 where there is no conflict.
-std::uint64_t write_own_lines(std::string_view base, std::string_view ours,
-                              std::string_view theirs, const merge_labels& labels,
-                              conflict_style style, std::string& text);
+std::uint64_t write_own_lines(std::string_view base, std::string_view ours, std::string_view theirs,
+                              const merge_labels& labels, conflict_style style, std::string& text);
 
 // The number of a glyph's own lines, as header words 3 and 4 of its picture hold it.
 std::uint32_t own_lines_id(const bitmap_header& header);

@@ -267,8 +267,8 @@ outcome merge_verb(const verb_call& call, int, int, const frame_options& options
           line += ": glyph " + number(c.first_glyph) + " (line " + number(c.line) +
                   (c.named.empty() ? "" : ", " + std::string(c.named)) + ") has";
         } else {
-          line += ": glyphs " + number(c.first_glyph) + " to " + number(c.last_glyph) +
-                  " (line " + number(c.line) + ") have";
+          line += ": glyphs " + number(c.first_glyph) + " to " + number(c.last_glyph) + " (line " +
+                  number(c.line) + ") have";
         }
         say(line + " conflicting changes");
       }

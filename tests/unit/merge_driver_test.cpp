@@ -189,8 +189,8 @@ TEST_F(MergeDriver, FontsOfOneKindMergeGlyphByGlyph) {
     put("base", bdf("00", "66", "88"));
     put("ours", c.ours);
     put("theirs", c.theirs);
-    const run_result merged = run({"merge", "--conflict-style=" + std::string(c.style), path("base"),
-                                   path("ours"), path("theirs"), "f.bdf"});
+    const run_result merged = run({"merge", "--conflict-style=" + std::string(c.style),
+                                   path("base"), path("ours"), path("theirs"), "f.bdf"});
     EXPECT_EQ(merged.status, *c.err == 0 ? 0 : 1);
     EXPECT_EQ(merged.err, c.err);
     EXPECT_EQ(contents("ours"), c.result);
