@@ -20,7 +20,7 @@ artifacts=$build/artifacts
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
 pids=()
-targets=(decode encode round_trip files merge c_source fonts)
+targets=(decode encode round_trip files merge c_source fonts font_merge)
 for target in "${targets[@]}"; do
   mkdir -p "$scratch/$target"
   "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
