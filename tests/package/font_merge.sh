@@ -6,7 +6,8 @@
 # side merge to the exact bytes of the font edited by hand with both sides' changes; the same
 # glyph changed differently, or the font's own data changed differently, leave the font's
 # text with conflict markers, which packs to ours or to theirs as the conflict is resolved,
-# and name the conflict, while the text file beside merges as git merges it.
+# and name the conflict; resolved and added, it is committed as the font. The text file
+# beside merges as git merges it.
 # usage: font_merge.sh SOURCE_DIR PROGRAM_DIR...   (exits 77, "skipped", without git, the
 # fonts or pcf2bdf)
 . "$(dirname "${BASH_SOURCE[0]}")/../shell_test.sh"
@@ -30,7 +31,8 @@ unset XDG_CONFIG_HOME
 # shellcheck source=readme_recipe.sh
 . "$source/tests/package/readme_recipe.sh"
 git_lines=$(recipe "in git" "$source")
-[ -n "$git_lines" ] || fail "the README has no git recipe"
+font_lines=$(recipe "fonts in git" "$source")
+[ -n "$git_lines" ] && [ -n "$font_lines" ] || fail "the git recipes are missing"
 
 gunzip -c "$psf1" > "$scratch/lat15.psf"
 gunzip -c "$psf2" > "$scratch/terminus.psf"
@@ -41,7 +43,7 @@ mkdir "$scratch/repo"
 cd "$scratch/repo"
 git init -q -b base
 strict_bash "the git recipe" "$git_lines" || fail "the git recipe failed"
-printf '%s merge=bitmap\n' '*.psf' '*.bdf' >> .gitattributes
+strict_bash "the fonts' git recipe" "$font_lines" || fail "the fonts' git recipe failed"
 git add -A
 git commit -q -m recipe
 
@@ -129,7 +131,15 @@ for case in "${cases[@]}"; do
       git cat-file blob "$side:$font" | cmp -s - "$scratch/resolved" ||
         fail "$font, $what: the text resolved as $side is not that side's font"
     done
-    git merge --abort
+    # Resolved in the work tree and added, the text is stored as the font, as the text file
+    # beside is stored as it is.
+    sed -i "$keep" "$font"
+    git add "$font" notes.txt
+    git commit -q -m merged
+    git cat-file blob "HEAD:$font" | cmp -s - "$scratch/resolved" ||
+      fail "$font, $what: the commit does not hold the resolved font"
+    [ -z "$(git status --porcelain)" ] || fail "$font, $what: not clean: $(git status --short)"
+    git diff --quiet theirs -- "$font" || fail "$font, $what: git diff sees the resolved font"
     continue
   fi
   cmp -s notes.txt "$scratch/notes.expected" || fail "$font, $what: the text file beside"
