@@ -16,7 +16,8 @@ same of the file of pictures. Then the large text packed and shown from a
 pipe (cat FILE | bitmaptext ...) against the same from the file, by wall time, in RUNS pairs
 (default 11). Last, peak memory (GNU time's maximum resident set): show of the large file,
 pack of the large text from the file and from a pipe, and the refusal of a typo whose short
-text announces 256 MiB of rows. Each goal is judged on the median of its ratios.
+text announces 256 MiB of rows, and show and pack of the PSF2 font with a Unicode table.
+Each goal is judged on the median of its ratios.
 Needs GNU time (/usr/bin/time)."""
 import argparse
 import os
@@ -145,6 +146,7 @@ def main():
               f"{'' if median <= 1.5 else ' (missed)'} |")
 
     text_mib = os.path.getsize(path("large.txt")) / 2**20
+    psf_text_mib = os.path.getsize(path("unicode.psf.txt")) / 2**20
     print("\nPeak memory (maximum resident set):\n")
     print("| command | MiB | goal, MiB |")
     print("|---|---|---|")
@@ -154,7 +156,13 @@ def main():
              1.1 * text_mib + 8),
             ("pack of the large text, from a pipe", f"cat {path('large.txt')} | {bt} pack",
              1.1 * text_mib + 8),
-            ("refusal of the typo", f"{bt} pack {path('typo.txt')}", 16)):
+            ("refusal of the typo", f"{bt} pack {path('typo.txt')}", 16),
+            # A console font is held to the same bounds as the file of pictures.
+            ("show of the PSF2 font with a Unicode table", f"{bt} show {path('unicode.psf')}", 8),
+            ("pack of its text, from the file", f"{bt} pack {path('unicode.psf.txt')}",
+             1.1 * psf_text_mib + 8),
+            ("pack of its text, from a pipe", f"cat {path('unicode.psf.txt')} | {bt} pack",
+             1.1 * psf_text_mib + 8)):
         peak = peak_of(command)
         print(f"| {label} | {peak:.1f} | {goal:.0f}{'' if peak <= goal else ' (missed)'} |")
 
