@@ -184,7 +184,7 @@ class glyphs_writer {
   }
 
   // Part of a glyph: its own lines go with its header line, and those after its picture
-  // with its last row, from the side whose header line the glyph has.
+  // with its last row.
   void elements(const merge_piece& piece) {
     const picture_file& file = file_of(piece.side);
     const picture_place& p = file.pictures[piece.picture];
@@ -211,11 +211,11 @@ class glyphs_writer {
       text.append(own(current_[at()]).after);
       return;
     }
+    // A BDF glyph's ENDCHAR line, which may differ where its header lines conflicted.
     const std::string_view ours = own(current_[1]).after, theirs = own(current_[2]).after;
     if (ours == theirs) {
       text.append(ours);
     } else {
-      // The glyph's header lines conflicted, and so do its lines after its picture.
       append_conflict(own(current_[0]).after, ours, theirs, labels_, style_, 0, text);
     }
   }

@@ -196,6 +196,27 @@ TEST_F(MergeDriver, FontsOfOneKindMergeGlyphByGlyph) {
     EXPECT_EQ(contents("ours"), c.result);
     EXPECT_EQ(files(), (std::vector<std::string>{"base", "ours", "theirs"}));
   }
+  {
+    // A glyph whose own lines both sides changed differently, before its picture and in its
+    // ENDCHAR line: each is a conflict of its own, around the rows that both keep.
+    SCOPED_TRACE("a glyph's own lines on both sides of its picture");
+    const auto glyph = [](const char* encoding, const char* end) {
+      return std::string("STARTFONT 2.1\nCHARS 1\nSTARTCHAR A\nENCODING ") + encoding +
+             "\nBBX 5 3 0 0\nBITMAP\n7C\n88\n70\n" + end + "\nENDFONT\n";
+    };
+    put("base", glyph("65", "ENDCHAR"));
+    put("ours", glyph("66", "ENDCHAR"));
+    put("theirs", glyph("67", "ENDCHAR x"));
+    const run_result merged = run({"merge", path("base"), path("ours"), path("theirs"), "f.bdf"});
+    EXPECT_EQ(merged.status, 1);
+    EXPECT_EQ(merged.err,
+              "bitmaptext: f.bdf: glyph 1 (line 5, STARTCHAR A) has conflicting changes\n");
+    EXPECT_EQ(contents("ours"),
+              "BDF hex upper\nSTARTFONT 2.1\nCHARS 1\nSTARTCHAR A\n<<<<<<< ours:f.bdf\n"
+              "ENCODING 66\n=======\nENCODING 67\n>>>>>>> theirs:f.bdf\nBBX 5 3 0 0\nBITMAP\n"
+              "5 3 1 0 0 0 0 0\n.#####..\n#...#...\n.###....\n<<<<<<< ours:f.bdf\nENDCHAR\n"
+              "=======\nENDCHAR x\n>>>>>>> theirs:f.bdf\nENDFONT\n");
+  }
   // A merge whose write fails part-way, clean or not, is said, and leaves ours and no
   // scratch file.
   for (const font_case* c : {&cases[0], &cases[3]}) {
