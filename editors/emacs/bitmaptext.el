@@ -25,8 +25,8 @@
 ;; ".", a row longer than its picture, a header line of other than eight numbers and a merge
 ;; conflict marker are refused.  A file that is not wholly pictures is visited as its bytes,
 ;; with a message that says where its pictures stop, and saved as they are; one that git left
-;; with conflict markers in the text of its pictures is visited as that text, and saves once
-;; the markers are resolved.
+;; with conflict markers in the text of its pictures (or of its font) is visited as that
+;; text, and saves once the markers are resolved.
 ;;
 ;; The files are found through `file-name-handler-alist', so that visiting, reverting,
 ;; `insert-file', `write-file' and `write-region' of these names all go through the
@@ -396,7 +396,7 @@ so that a quit leaves the buffer as it was."
               (erase-buffer)
               (let ((coding-system-for-read 'utf-8-unix))
                 (bitmaptext--run-real-handler 'insert-file-contents (list file))))
-            (message "bitmaptext: %s: merge conflict markers in the text of its pictures; %s"
+            (message "bitmaptext: %s: merge conflict markers in its text; %s"
                      (abbreviate-file-name file)
                      (if visit "opened as text" "inserted as text"))
             (setq status 0))
@@ -423,7 +423,7 @@ so that a quit leaves the buffer as it was."
     (list file size)))
 
 (defun bitmaptext--conflict-text-p (file)
-  "Whether FILE is a text of pictures with merge conflict markers in it.
+  "Whether FILE is the text of pictures or of a font, with merge conflict markers.
 The converter says so: \"bitmaptext pack\" ends with status 3."
   (eq 3 (car (bitmaptext--run (list "pack" "--strict" (file-local-name file)) nil))))
 

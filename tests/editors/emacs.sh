@@ -6,7 +6,8 @@
 # changes one bit; a text that does not pack leaves the file as it was and the buffer as the
 # user left it; a new file packs on its first save; a write that fails part-way puts the file
 # back; and, beside the same steps on the text as a plain file, reverts, automatic saves, strict
-# saves, diffs, failure paths, a conflict left by git and the package headers.
+# saves, diffs, failure paths, a conflict left by git (in a file of pictures, a PSF and a BDF)
+# and the package headers.
 # usage: emacs.sh SOURCE_DIR BIN_DIR LISP_DIR
 #   BIN_DIR holds bitmaptext; LISP_DIR holds bitmaptext.el. Exits 77, "skipped", without emacs.
 . "$(dirname "${BASH_SOURCE[0]}")/../shell_test.sh"
@@ -30,7 +31,9 @@ emacs --batch -Q --eval '(setq byte-compile-error-on-warn t)' -f batch-byte-comp
 # it), then the README's lines.
 recipe_lines=$(recipe "in emacs" "$source/README.md")
 [ -n "$recipe_lines" ] || fail "the README has no Emacs recipe"
-{ echo "(add-to-list 'load-path \"$lisp\")"; echo "$recipe_lines"; } > "$scratch/init.el"
+# And the fonts' patterns, as docs/fonts.md gives them.
+{ echo "(add-to-list 'load-path \"$lisp\")"; echo "$recipe_lines"
+  echo "(bitmaptext-files \"\\\\.psfu?\\\\'\" \"\\\\.bdf\\\\'\")"; } > "$scratch/init.el"
 
 # emacs_edit FILE FORM...: visits FILE in Emacs, evaluates the forms, and exits. A form may
 # call (report KEY VALUE) to leave a line "KEY=VALUE" in $scratch/report; (fails FORM) gives
@@ -469,6 +472,59 @@ emacs_edit said.bin "(setq bitmaptext-program \"$scratch/says-conflict\")" '(rev
   '(report "kind" bitmaptext--kind)'
 [ "$(report kind)" = text ] || fail "pack's status 3 is not taken: $(report kind)"
 
+# A real font's text with git's markers around a line (a glyph's row, its unicode line, a BDF
+# glyph's own line, its ENDCHAR, the first line), where Debian's fonts are installed: visited
+# as its text, saying so; a save refused at the first marker, the file as it was; and with the
+# markers and their side deleted, saved as the font's bytes. Beside it the same text in a
+# plain file, saved as it is, markers and all.
+psf=/usr/share/consolefonts/Lat15-Fixed16.psf.gz pcf=/usr/share/fonts/X11/misc/6x13.pcf.gz
+fonts_tried="no font's conflict tried (Debian's console fonts or pcf2bdf are missing)"
+if [ -f "$psf" ] && [ -f "$pcf" ] && command -v pcf2bdf > /dev/null; then
+  fonts_tried="a PSF's and a BDF's conflicts"
+  gunzip -c "$psf" > lat15.psf
+  pcf2bdf -o fixed.bdf "$pcf"
+  bitmaptext show fixed.bdf > fixed.txt
+  bdf_own=$(grep -n -m 1 '^ENCODING ' fixed.txt | cut -d: -f1)
+  bdf_endchar=$(grep -n -m 1 '^ENDCHAR$' fixed.txt | cut -d: -f1)
+  marker='a merge conflict marker is left in the text; not written'
+  while read -r font line theirs; do
+    bitmaptext show "$font" > font-text.txt
+    awk -v at="$line" -v theirs="$theirs" 'NR == at { print "<<<<<<< ours"; print
+      print "======="; print theirs; print ">>>>>>> theirs"; next } { print }' font-text.txt > conflict.orig
+    for file in "conflict.${font#*.}" conflict.txt; do
+      cp conflict.orig "$file"
+      emacs_edit "$file" '(report "kind" bitmaptext--kind)' '(bytes-to "opened")' \
+        '(set-buffer-modified-p t)' '(report "error" (fails (save-buffer)))' \
+        '(report "size" (file-attribute-size (file-attributes buffer-file-name)))' \
+        "(dolist (line (list $((line + 4)) $((line + 3)) $((line + 2)) $line))
+           (goto-char (point-min)) (forward-line (1- line))
+           (delete-region (point) (line-beginning-position 2)))" '(report "saved" (fails (save-buffer)))'
+      cmp -s opened conflict.orig && [ "$(report saved)" = none ] ||
+        fail "$file from $font, conflict at $line: visited or saved as $(report kind), $(report saved)"
+      if [ "$file" = conflict.txt ]; then
+        [ "$(report kind),$(report error)" = nil,none ] && cmp -s conflict.txt font-text.txt ||
+          fail "a plain text with markers, from $font at $line: $(report kind), $(report error)"
+        continue
+      fi
+      [ "$(report kind)" = text ] && grep -q "merge conflict markers" "$scratch/emacs.out" ||
+        fail "$font, conflict at $line: visited as $(report kind): $(cat "$scratch/emacs.out")"
+      [[ "$(report error)" == *"$file:$line:1: $marker" ]] ||
+        fail "$font, conflict at $line: $(report error)"
+      [ "$(report size)" = "$(wc -c < conflict.orig)" ] ||
+        fail "$font, conflict at $line: a refused save changed the file"
+      bitmaptext pack font-text.txt | cmp -s - "$file" && cmp -s "$file" "$font" ||
+        fail "$font, conflict at $line: not the font once resolved"
+    done
+  done <<END
+lat15.psf 1 PSF1 mode 6 charsize 16
+lat15.psf 20 unicode U+00AA
+lat15.psf 26 #.#.#.#.
+fixed.bdf 1 BDF hex lower
+fixed.bdf $bdf_own ENCODING 1
+fixed.bdf $bdf_endchar ENDCHAR
+END
+fi
+
 # A refusal is a place that compilation-mode goes to (next-error), as is the converter's own
 # refusal of a text file run by M-x compile.
 cp "$fixtures/font.bin" font.bin
@@ -506,4 +562,5 @@ emacs --batch -Q --eval '(progn (require (quote checkdoc)) (checkdoc-file "check
 ! grep -q 'checked.el:' checkdoc.out || fail "checkdoc: $(cat checkdoc.out)"
 
 echo "emacs: five files visited and saved, a pixel changed, texts refused (strictly too), a new" \
-  "file, a failed write, reverts, automatic saves, diffs, failure paths, a conflict, the package"
+  "file, a failed write, reverts, automatic saves, diffs, failure paths, a conflict, the package;" \
+  "$fonts_tried"

@@ -7,7 +7,8 @@
 # left it; a new file packs on its first save; a write that fails part-way puts the file back.
 # Then what Vim does around a read and a write (backups, the question on a changed file,
 # read-only files, undo files, autocommands, FIFOs), on a file of pictures beside the same
-# text in a plain file; strict saves; a converter killed; a text left with merge conflicts.
+# text in a plain file; strict saves; a converter killed; a text left with merge conflicts,
+# and a real PSF's and BDF's text with them, beside the same text in a plain file.
 # All of it twice: in Vim's normal mode, as a user edits (without a terminal), and in Ex mode.
 # usage: vim.sh SOURCE_DIR BIN_DIR VIMFILES
 #   BIN_DIR holds bitmaptext; VIMFILES is the 'packpath' folder that holds
@@ -28,7 +29,9 @@ fixtures=$source/tests/fixtures
 [ -d "$vimfiles/pack/bitmaptext/opt/bitmaptext" ] || fail "$vimfiles holds no Vim package bitmaptext"
 recipe_lines=$(recipe "in vim" "$source/README.md")
 [ -n "$recipe_lines" ] || fail "the README has no Vim recipe"
-{ echo "set packpath=$vimfiles"; echo 'syntax on'; echo "$recipe_lines"; } > "$scratch/vimrc"
+# And the fonts' patterns, as docs/fonts.md gives them.
+{ echo "set packpath=$vimfiles"; echo 'syntax on'; echo "$recipe_lines"
+  echo 'BitmaptextFiles *.psf,*.psfu,*.bdf'; } > "$scratch/vimrc"
 
 # vim_edit FILE COMMAND...: edits FILE in Vim (in the mode $mode says), runs the commands, and
 # quits. A command may call Report(key, value) to leave a line "key=value" in $scratch/report.
@@ -65,6 +68,22 @@ mkdir "$scratch/help" && cp "$package/doc/bitmaptext.txt" "$scratch/help/"
 vim -Nu NONE -i NONE -es -c "helptags $scratch/help" -c 'qall!' < /dev/null
 cmp -s "$scratch/help/tags" "$package/doc/tags" ||
   fail "doc/tags is not what :helptags makes of the help"
+
+# Real fonts, where Debian's are installed: a PSF1 console font, and a BDF that pcf2bdf
+# makes of an X11 font, with its first glyph's ENCODING and ENDCHAR lines in its text.
+fonts=
+if [ -f /usr/share/consolefonts/Lat15-Fixed16.psf.gz ] && command -v pcf2bdf > /dev/null &&
+  [ -f /usr/share/fonts/X11/misc/6x13.pcf.gz ]; then
+  fonts=$scratch/fonts
+  mkdir "$fonts"
+  gunzip -c /usr/share/consolefonts/Lat15-Fixed16.psf.gz > "$fonts/lat15.psf"
+  pcf2bdf -o "$fonts/fixed.bdf" /usr/share/fonts/X11/misc/6x13.pcf.gz
+  bitmaptext show "$fonts/fixed.bdf" > "$fonts/fixed.txt"
+  bdf_own=$(grep -n -m 1 '^ENCODING ' "$fonts/fixed.txt" | cut -d: -f1)
+  bdf_endchar=$(grep -n -m 1 '^ENDCHAR$' "$fonts/fixed.txt" | cut -d: -f1)
+else
+  echo "vim: Debian's console fonts or pcf2bdf are missing: no font's conflict is tried"
+fi
 
 # Every case, in a folder of its own for each mode.
 cases() {
@@ -558,6 +577,49 @@ END
   { echo 'not a header'; echo '======='; } > markers.bin
   vim_edit markers.bin 'call Report("kind", b:bitmaptext)'
   [ "$(report kind)" = raw ] || fail "markers without a header line: opened as $(report kind)"
+  [ -z "$fonts" ] || font_conflicts
+}
+
+# A real font's text with git's markers around a line (a glyph's row, its unicode line, a BDF
+# glyph's own line, its ENDCHAR, the first line) opens as its text and says so; a save is
+# refused at the first marker and leaves the file as it is; with the markers and their side
+# deleted, the save writes the font's bytes. Beside it the same text in a plain file, which
+# is written as it is, markers and all.
+font_conflicts() {
+  local font line theirs marker='a merge conflict marker is left in the text; not written'
+  while read -r font line theirs; do
+    bitmaptext show "$fonts/$font" > font.txt
+    sed -e "${line}s/^/<<<<<<< ours\\n/" \
+      -e "${line}s/\$/\\n=======\\n$theirs\\n>>>>>>> theirs/" font.txt > "conflict.${font#*.}"
+    cp "conflict.${font#*.}" conflict.txt
+    cp conflict.txt conflict.orig
+    for file in "conflict.${font#*.}" conflict.txt; do
+      vim_edit "$file" 'call Report("kind", get(b:, "bitmaptext", "none") . "," . &filetype)' \
+        'call Report("warning", v:warningmsg)' 'write' 'call Report("error", v:errmsg)' \
+        'call Report("written", getfsize(expand("%")))' \
+        "silent $((line + 2)),$((line + 4))delete | silent ${line}delete" 'write'
+      if [ "$file" = conflict.txt ]; then
+        [ "$(report kind),$(report error)" = none,text, ] && cmp -s conflict.txt font.txt ||
+          fail "a plain text with markers, at $font:$line: $(report kind), $(report error)"
+        continue
+      fi
+      [ "$(report kind)" = text,bitmaptext ] && [[ "$(report warning)" == *"conflict"* ]] ||
+        fail "$font, conflict at $line: opened as $(report kind): $(report warning)"
+      [ "$(report error)" = "$file:$line:1: $marker" ] ||
+        fail "$font, conflict at $line: $(report error)"
+      [ "$(report written)" = "$(wc -c < conflict.orig)" ] ||
+        fail "$font, conflict at $line: a refused save changed the file"
+      bitmaptext pack font.txt | cmp -s - "$file" && cmp -s "$file" "$fonts/$font" ||
+        fail "$font, conflict at $line: not the font once resolved"
+    done
+  done <<END
+lat15.psf 1 PSF1 mode 6 charsize 16
+lat15.psf 20 unicode U+00AA
+lat15.psf 26 #.#.#.#.
+fixed.bdf 1 BDF hex lower
+fixed.bdf $bdf_own ENCODING 1
+fixed.bdf $bdf_endchar ENDCHAR
+END
 }
 
 for mode in --not-a-term -es; do
@@ -565,4 +627,5 @@ for mode in --not-a-term -es; do
 done
 echo "vim: five files opened and saved, a pixel changed, two texts refused, a new file," \
   "a failed write, in normal and in Ex mode; backups, questions, read-only files, undo files," \
-  "write autocommands, FIFOs beside a plain file; strict saves, a killed converter, a conflict"
+  "write autocommands, FIFOs beside a plain file; strict saves, a killed converter," \
+  "a conflict${fonts:+, a PSF's and a BDF's conflicts}"
