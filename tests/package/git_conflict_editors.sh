@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# A merge conflict in a font, resolved in Vim and in Emacs, all three set up as the README's
-# recipes say: git merge names the conflicting glyph in one line; the editor opens the font
+# A merge conflict in a font (a file of pictures, then a console font with the fonts' git
+# recipe), resolved in Vim and in Emacs, all three set up as the README's recipes say: git merge names the conflicting glyph in one line; the editor opens the font
 # as its text with git's markers; a save is refused at the first marker and leaves the file
 # as it was; the conflict resolved in the editor, the save packs the font; and the commit
 # stores the packed bytes. Beside it, the same conflict in the same text as a plain file,
@@ -105,6 +105,68 @@ resolve_and_save() {
   esac
 }
 
+# resolve_in_editors FONT TEXT CONFLICT SAID: in Vim and then in Emacs, git merges theirs
+# into ours ($ours_commit), which conflict in FONT and in the same text as a plain file TEXT
+# on line CONFLICT, git merge's line about FONT starting with SAID; each file is opened,
+# saved, resolved (theirs kept) and saved again in the editor, as $scratch/resolved-FILE
+# expects; then the merge is committed, FONT as the packed font.
+resolve_in_editors() {
+  local font=$1 text=$2 conflict=$3 said=$4 file where
+  for editor in vim emacs; do
+    git reset -q --hard "$ours_commit"
+    if git merge theirs > "$scratch/merge.out" 2> "$scratch/merge.err"; then
+      fail "the conflict merges cleanly"
+    fi
+    [[ "$(grep '^bitmaptext: ' "$scratch/merge.err")" == "$said"* ]] ||
+      fail "git merge does not name the glyph in one line: $(cat "$scratch/merge.err")"
+    [ "$(git ls-files -u | wc -l)" = 6 ] || fail "$font and $text are not both left unmerged"
+    for file in "$font" "$text"; do
+      cp "$file" "$scratch/conflicted"
+      sed -n "${conflict}p" "$scratch/conflicted" | grep -q '^<<<<<<< ' ||
+        fail "$file: no conflict marker on line $conflict"
+      # git diff shows the conflict as text, markers and all (the textconv shows the text as
+      # it is), as it shows the text file's.
+      git diff -- "$file" > "$scratch/diff"
+      grep -q '^++<<<<<<< ' "$scratch/diff" || fail "$file: git diff shows no marker: $(cat "$scratch/diff")"
+      # The buffer holds the text with the markers. A save is refused for the font, naming
+      # the marker's line, and the file is as it was; the text file is saved with its markers.
+      open_and_save "$file"
+      cmp -s "$scratch/opened" "$scratch/conflicted" || fail "$file: the buffer is not its text"
+      [ "$editor" = emacs ] || [ "$(report opening)" = none ] ||
+        fail "$file: opening it leaves an error: $(report opening)"
+      cmp -s "$file" "$scratch/conflicted" || fail "$file: the first save changed it"
+      if [ "$file" = "$font" ]; then
+        # Vim names the file as it was given; Emacs by its full name, under HOME (the
+        # scratch folder) as "~".
+        where=$file
+        [ "$editor" = emacs ] && where=\~/${PWD#"$scratch"/}/$file
+        [ "$(report kind)" = text ] || fail "$file: opened as $(report kind), not as its text"
+        [ "$(report error)" = "$where:$conflict:1: a merge conflict marker is left in the text; not written" ] ||
+          fail "$file: a save with markers: $(report error)"
+        [ "$(report line),$(report modified)" = "$conflict,yes" ] ||
+          fail "$file: after the refused save, the cursor's line and modified: $(report line),$(report modified)"
+      else
+        [ "$(report error),$(report modified)" = none,no ] ||
+          fail "$file: the text file is not saved: $(report error), modified $(report modified)"
+      fi
+      # Resolved in the editor, the save writes: the font packed, the text as it reads.
+      resolve_and_save "$file" "$conflict"
+      [ "$(report error)" = none ] || fail "$file: the resolved save: $(report error)"
+      cmp -s "$file" "$scratch/resolved-$file" || fail "$file: the resolved save is not what was expected"
+    done
+    git add "$font" "$text"
+    git commit -q --no-edit || fail "the resolved merge cannot be committed"
+    git cat-file blob "HEAD:$font" | cmp -s - "$scratch/resolved-$font" ||
+      fail "the commit does not store the packed font"
+    git cat-file blob "HEAD:$font" | bitmaptext show > "$scratch/shown.txt" ||
+      fail "bitmaptext show fails on the committed font"
+    git cat-file blob "HEAD:$text" | cmp -s - "$scratch/shown.txt" ||
+      fail "the committed font does not show as the committed text"
+    [ -z "$(git status --porcelain)" ] || fail "not clean after the commit: $(git status --short)"
+  done
+  editor=
+}
+
 # The font, its text, and the same text as a plain file beside it. Glyph G (from 0) has its
 # row R (from 0) on line 17 G + 2 + R of the text.
 bitmaptext show "$source/tests/fixtures/font.bin" > "$scratch/font.txt"
@@ -123,68 +185,52 @@ git commit -q -m font
 conflict=$(row 66 5)
 ours_edit="$(row 10 1)s/.*/#......./;${conflict}s/.*/#######./"
 theirs_edit="$(row 200 5)s/.*/.#.#.#.#/;${conflict}s/.*/.#######/"
-side() {  # BRANCH SCRIPT
+side() {  # BRANCH SCRIPT TEXT FONT
   git checkout -q -B "$1" base
-  sed "$2" "$scratch/font.txt" > font.txt
-  bitmaptext pack font.txt > font.bin
+  sed "$2" "$3" > font.txt
+  bitmaptext pack font.txt > "$4"
   git commit -q -a -m "$1"
 }
-side theirs "$theirs_edit"
-side ours "$ours_edit"
+side theirs "$theirs_edit" "$scratch/font.txt" font.bin
+side ours "$ours_edit" "$scratch/font.txt" font.bin
 ours_commit=$(git rev-parse HEAD)
 # Theirs kept at the conflict: the text, and the font packed from it, expected after the
 # resolved saves.
-sed "$ours_edit"$'\n'"$theirs_edit" "$scratch/font.txt" > "$scratch/resolved.txt"
-bitmaptext pack "$scratch/resolved.txt" > "$scratch/resolved.bin"
+sed "$ours_edit"$'\n'"$theirs_edit" "$scratch/font.txt" > "$scratch/resolved-font.txt"
+bitmaptext pack "$scratch/resolved-font.txt" > "$scratch/resolved-font.bin"
 
-for editor in vim emacs; do
-  git reset -q --hard "$ours_commit"
-  if git merge theirs > "$scratch/merge.out" 2> "$scratch/merge.err"; then
-    fail "the conflict merges cleanly"
-  fi
-  [ "$(grep '^bitmaptext: ' "$scratch/merge.err")" = \
-    "bitmaptext: font.bin: picture 67 (line $conflict) has conflicting changes" ] ||
-    fail "git merge does not name the glyph in one line: $(cat "$scratch/merge.err")"
-  [ "$(git ls-files -u | wc -l)" = 6 ] || fail "font.bin and font.txt are not both left unmerged"
-  for file in font.bin font.txt; do
-    cp "$file" "$scratch/conflicted"
-    sed -n "${conflict}p" "$scratch/conflicted" | grep -q '^<<<<<<< ' ||
-      fail "$file: no conflict marker on line $conflict"
-    # The buffer holds the text with the markers. A save is refused for the font, naming the
-    # marker's line, and the file is as it was; the text file is saved with its markers.
-    open_and_save "$file"
-    cmp -s "$scratch/opened" "$scratch/conflicted" || fail "$file: the buffer is not its text"
-    [ "$editor" = emacs ] || [ "$(report opening)" = none ] ||
-      fail "$file: opening it leaves an error: $(report opening)"
-    cmp -s "$file" "$scratch/conflicted" || fail "$file: the first save changed it"
-    if [ "$file" = font.bin ]; then
-      # Vim names the file as it was given; Emacs by its full name, under HOME (the scratch
-      # folder) as "~".
-      where=font.bin
-      [ "$editor" = emacs ] && where=\~/repo/font.bin
-      [ "$(report kind)" = text ] || fail "$file: opened as $(report kind), not as its text"
-      [ "$(report error)" = "$where:$conflict:1: a merge conflict marker is left in the text; not written" ] ||
-        fail "$file: a save with markers: $(report error)"
-      [ "$(report line),$(report modified)" = "$conflict,yes" ] ||
-        fail "$file: after the refused save, the cursor's line and modified: $(report line),$(report modified)"
-    else
-      [ "$(report error),$(report modified)" = none,no ] ||
-        fail "$file: the text file is not saved: $(report error), modified $(report modified)"
-    fi
-    # Resolved in the editor, the save writes: the font packed, the text as it reads.
-    resolve_and_save "$file" "$conflict"
-    [ "$(report error)" = none ] || fail "$file: the resolved save: $(report error)"
-    cmp -s "$file" "$scratch/resolved.${file##*.}" || fail "$file: the resolved save is not what was expected"
-  done
-  git add font.bin font.txt
-  git commit -q --no-edit || fail "the resolved merge cannot be committed"
-  git cat-file blob HEAD:font.bin | cmp -s - "$scratch/resolved.bin" ||
-    fail "the commit does not store the packed font"
-  git cat-file blob HEAD:font.bin | bitmaptext show > "$scratch/shown.txt" ||
-    fail "bitmaptext show fails on the committed font"
-  git cat-file blob HEAD:font.txt | cmp -s - "$scratch/shown.txt" ||
-    fail "the committed font does not show as the committed text"
-done
+resolve_in_editors font.bin font.txt "$conflict" \
+  "bitmaptext: font.bin: picture 67 (line $conflict) has conflicting changes"
+
+# The same in a console font and its text beside it, where Debian's console fonts are
+# installed, with the fonts' git recipe after the README's, and the fonts' patterns in the
+# editors as docs/fonts.md gives them: the merge leaves the font's text with markers around
+# the row in conflict, of glyph 2, and the resolved font is committed as its bytes.
+lat15=/usr/share/consolefonts/Lat15-Fixed16.psf.gz fonts_tried=
+if [ -f "$lat15" ]; then
+  fonts_tried="; the same in a console font"
+  font_lines=$(recipe "fonts in git" "$source")
+  [ -n "$font_lines" ] || fail "docs/fonts.md lacks the fonts' git recipe"
+  echo 'BitmaptextFiles *.psf,*.psfu,*.bdf' >> "$scratch/vimrc"
+  echo "(bitmaptext-files \"\\\\.psfu?\\\\'\" \"\\\\.bdf\\\\'\")" >> "$scratch/init.el"
+  mkdir "$scratch/psf-repo"
+  cd "$scratch/psf-repo"
+  git init -q -b base
+  strict_bash "the git recipe" "$git_lines" || fail "the git recipe failed"
+  strict_bash "the fonts' git recipe" "$font_lines" || fail "the fonts' git recipe failed"
+  gunzip -c "$lat15" > font.psf
+  bitmaptext show font.psf > "$scratch/psf.txt"
+  cp "$scratch/psf.txt" font.txt
+  git add -A
+  git commit -q -m font
+  conflict=26
+  side theirs "${conflict}s/.*/.#######/" "$scratch/psf.txt" font.psf
+  side ours "${conflict}s/.*/#######./" "$scratch/psf.txt" font.psf
+  ours_commit=$(git rev-parse HEAD)
+  sed "${conflict}s/.*/.#######/" "$scratch/psf.txt" > "$scratch/resolved-font.txt"
+  bitmaptext pack "$scratch/resolved-font.txt" > "$scratch/resolved-font.psf"
+  resolve_in_editors font.psf font.txt "$conflict" "bitmaptext: font.psf: glyph 2 (line $conflict"
+fi
 editor=
 echo "git conflict: in Vim and in Emacs, named by git merge, opened as text with markers," \
-  "its save refused, resolved and packed, committed as packed bytes; beside a text file"
+  "its save refused, resolved and packed, committed as packed bytes; beside a text file$fonts_tried"
