@@ -392,42 +392,46 @@ TEST(Fonts, PackTellsAConflictMarkerLeftInAFontsText) {
   const std::string bdf = run_file_converter({"show"}, small_bdf).out;
   const std::string row = "8 1 1 0 0 0 0 0\n.....###\n", header = "8 1 1 0 0 0 0 0\n";
   const std::string entry = "unicode U+0042 ; U+0041 U+030A\n";
-  const refusal cases[] = {
-      {"in a glyph's rows", edited(psf, row, header + conflict(".....###\n", "#....###\n")), ""},
+  struct marked {
+    const char* name;
+    std::string text;
+  };
+  const marked cases[] = {
+      {"in a glyph's rows", edited(psf, row, header + conflict(".....###\n", "#....###\n"))},
       {"in a glyph's rows, diff3",
-       edited(psf, row, header + conflict(".....###\n", "#....###\n", ".....###\n")), ""},
-      {"around a unicode line", edited(psf, entry, conflict(entry, "unicode U+0042\n")), ""},
+       edited(psf, row, header + conflict(".....###\n", "#....###\n", ".....###\n"))},
+      {"around a unicode line", edited(psf, entry, conflict(entry, "unicode U+0042\n"))},
       {"around the first line",
        edited(psf, "PSF1 mode 6 charsize 1\n",
-              conflict("PSF1 mode 6 charsize 1\n", "PSF1 mode 2 charsize 1\n")),
-       ""},
+              conflict("PSF1 mode 6 charsize 1\n", "PSF1 mode 2 charsize 1\n"))},
       // The rows take in a marker each, and the glyphs are then too many for the count.
       {"in rows, the glyphs then counted",
-       edited(psf2_text, header + "########\n", header + conflict(header, header)), ""},
+       edited(psf2_text, header + "########\n", header + conflict(header, header))},
       {"around a BDF glyph's own lines",
-       edited(bdf, "ENCODING 65\n", conflict("ENCODING 65\n", "ENCODING 66\n")), ""},
+       edited(bdf, "ENCODING 65\n", conflict("ENCODING 65\n", "ENCODING 66\n"))},
       {"around a BDF glyph",
        edited(bdf, "STARTCHAR space\nENCODING 32\n",
               conflict("STARTCHAR space\nENCODING 32\n", "STARTCHAR blank\nENCODING 32\n",
-                       "STARTCHAR space\nENCODING 32\n")),
-       ""},
-      {"around ENDCHAR", edited(bdf, "ENDCHAR\n", conflict("ENDCHAR\n", "ENDCHAR\n\n")), ""},
-      {"in a BDF glyph's rows", edited(bdf, ".#####..\n", conflict(".#####..\n", "##.####.\n")),
-       ""},
+                       "STARTCHAR space\nENCODING 32\n"))},
+      {"around ENDCHAR", edited(bdf, "ENDCHAR\n", conflict("ENDCHAR\n", "ENDCHAR\n\n"))},
+      {"in a BDF glyph's rows", edited(bdf, ".#####..\n", conflict(".#####..\n", "##.####.\n"))},
+      {"around a BDF picture's header line",
+       edited(bdf, "BITMAP\n5 3 1 0 0 0 0 0\n",
+              "BITMAP\n" + conflict("5 3 1 0 0 0 0 0\n", "6 3 1 0 0 0 0 0\n"))},
       {"around a BDF text's first line",
-       edited(bdf, "BDF hex lower\n", conflict("BDF hex lower\n", "BDF hex upper\n")), ""},
+       edited(bdf, "BDF hex lower\n", conflict("BDF hex lower\n", "BDF hex upper\n"))},
   };
-  for (const refusal& c : cases) {
+  for (const marked& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string said =
-        placed(line_of(c.input, "<<<<<<< "), 1, "a merge conflict marker is left in the text\n");
+        placed(line_of(c.text, "<<<<<<< "), 1, "a merge conflict marker is left in the text\n");
     for (const bool strict : {false, true}) {
       std::vector<const char*> args = {"pack"};
       if (strict) args.push_back("--strict");
       for (const bool pipe : {false, true}) {
         SCOPED_TRACE(std::string(strict ? "strict" : "lenient") + (pipe ? ", a pipe" : ", a file"));
-        const auto packed = pipe ? reference::run_file_converter_from_pipe(args, c.input)
-                                 : run_file_converter(args, c.input);
+        const auto packed = pipe ? reference::run_file_converter_from_pipe(args, c.text)
+                                 : run_file_converter(args, c.text);
         EXPECT_EQ(packed.status, 3);
         EXPECT_EQ(packed.err, said);
         EXPECT_EQ(packed.out, "");
