@@ -3,7 +3,7 @@
 ;; SPDX-License-Identifier: MIT
 ;; Copyright (c) 2026 The bitmaptext authors
 ;; Author: bitmaptext developers <bitmaptext@example.org>
-;; Version: 1.5.0
+;; Version: 1.6.0
 ;; Keywords: data, files
 ;; Package-Requires: ((emacs "28.1"))
 
