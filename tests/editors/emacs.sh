@@ -515,14 +515,7 @@ if [ -f "$psf" ] && [ -f "$pcf" ] && command -v pcf2bdf > /dev/null; then
       bitmaptext pack font-text.txt | cmp -s - "$file" && cmp -s "$file" "$font" ||
         fail "$font, conflict at $line: not the font once resolved"
     done
-  done <<END
-lat15.psf 1 PSF1 mode 6 charsize 16
-lat15.psf 20 unicode U+00AA
-lat15.psf 26 #.#.#.#.
-fixed.bdf 1 BDF hex lower
-fixed.bdf $bdf_own ENCODING 1
-fixed.bdf $bdf_endchar ENDCHAR
-END
+  done < <(font_conflict_cases "$bdf_own" "$bdf_endchar")
 fi
 
 # A refusal is a place that compilation-mode goes to (next-error), as is the converter's own

@@ -612,14 +612,7 @@ font_conflicts() {
       bitmaptext pack font.txt | cmp -s - "$file" && cmp -s "$file" "$fonts/$font" ||
         fail "$font, conflict at $line: not the font once resolved"
     done
-  done <<END
-lat15.psf 1 PSF1 mode 6 charsize 16
-lat15.psf 20 unicode U+00AA
-lat15.psf 26 #.#.#.#.
-fixed.bdf 1 BDF hex lower
-fixed.bdf $bdf_own ENCODING 1
-fixed.bdf $bdf_endchar ENDCHAR
-END
+  done < <(font_conflict_cases "$bdf_own" "$bdf_endchar")
 }
 
 for mode in --not-a-term -es; do
