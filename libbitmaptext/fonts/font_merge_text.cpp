@@ -56,16 +56,16 @@ std::string joined(const std::vector<std::string_view>& lines, std::size_t begin
   return text;
 }
 
-// Both sides of a conflict between markers, after the `lines` that `text` holds. The lines
-// that both sides share at either end are outside them, as git's merge and zdiff3 styles
-// have them; in the diff3 style only those that the base shares too, and the base's part
-// is what is left of it. Gives the line of the first marker, from 1.
+// Both sides of a conflict between markers, after the `lines` that `text` holds. Where it
+// `trims`, the lines that both sides share at either end are outside them, as git's merge
+// and zdiff3 styles have them; in the diff3 style only those that the base shares too, and
+// the base's part is what is left of it. Gives the line of the first marker, from 1.
 std::uint64_t append_conflict(std::string_view base, std::string_view ours, std::string_view theirs,
-                              const merge_labels& labels, conflict_style style, std::uint64_t lines,
-                              std::string& text) {
+                              const merge_labels& labels, conflict_style style, bool trims,
+                              std::uint64_t lines, std::string& text) {
   const std::vector<std::string_view> b = lines_of(base), o = lines_of(ours), t = lines_of(theirs);
   const bool diff3 = style == conflict_style::diff3;
-  const std::size_t fewer = std::min({o.size(), t.size(), diff3 ? b.size() : o.size()});
+  const std::size_t fewer = trims ? std::min({o.size(), t.size(), diff3 ? b.size() : o.size()}) : 0;
   std::size_t front = 0, back = 0;
   const auto shared = [&](std::size_t ko, std::size_t kt, std::size_t kb) {
     return o[ko] == t[kt] && (!diff3 || b[kb] == o[ko]);
@@ -151,6 +151,7 @@ class glyphs_writer {
       naming_ = true;
     }
     in_section_ = true;
+    whole_glyphs_ = false;
     section_ = merge_side::ours;
     for (std::string& side : sections_) side.clear();
   }
@@ -159,8 +160,10 @@ class glyphs_writer {
     // The text's lines, counted on from where they were last counted.
     lines_ += lines_in(std::string_view(result_.text).substr(counted_));
     counted_ = result_.text.size();
+    // Whole glyphs stay whole on each side, as whole pictures do; the lines of one glyph
+    // that both sides keep around those in conflict are outside it.
     const std::uint64_t line = append_conflict(sections_[0], sections_[1], sections_[2], labels_,
-                                               style_, lines_, result_.text);
+                                               style_, !whole_glyphs_, lines_, result_.text);
     if (reported_) {
       opened_.line = line;
       result_.conflicts.push_back(opened_);
@@ -170,6 +173,7 @@ class glyphs_writer {
   void pictures(const merge_piece& piece) {
     const picture_file& file = file_of(piece.side);
     std::string& text = sink();
+    if (in_section_) whole_glyphs_ = true;
     for (std::size_t k = piece.picture; k < piece.picture + piece.count; ++k) {
       const picture_place& p = file.pictures[k];
       const std::uint32_t id = own_lines_id(p.header);
@@ -216,7 +220,7 @@ class glyphs_writer {
     if (ours == theirs) {
       text.append(ours);
     } else {
-      append_conflict(own(current_[0]).after, ours, theirs, labels_, style_, 0, text);
+      append_conflict(own(current_[0]).after, ours, theirs, labels_, style_, true, 0, text);
     }
   }
 
@@ -232,6 +236,7 @@ class glyphs_writer {
   font_conflict opened_;  // the conflict whose sides are being written
   bool reported_ = false, naming_ = false;
   bool in_section_ = false;
+  bool whole_glyphs_ = false;  // a side of the conflict holds whole glyphs
   merge_side section_ = merge_side::ours;
   std::array<std::string, 3> sections_;     // a conflict's sides, by side, until it closes
   std::array<std::uint32_t, 3> current_{};  // the own lines of the glyph's header, by side
@@ -267,7 +272,7 @@ std::uint64_t write_own_lines(std::string_view base, std::string_view ours, std:
     text.append(ours == base ? theirs : ours);
     return 0;
   }
-  return append_conflict(base, ours, theirs, labels, style, lines_in(text), text);
+  return append_conflict(base, ours, theirs, labels, style, true, lines_in(text), text);
 }
 
 }  // namespace bitmaptext

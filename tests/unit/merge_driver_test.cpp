@@ -217,6 +217,35 @@ TEST_F(MergeDriver, FontsOfOneKindMergeGlyphByGlyph) {
               "5 3 1 0 0 0 0 0\n.#####..\n#...#...\n.###....\n<<<<<<< ours:f.bdf\nENDCHAR\n"
               "=======\nENDCHAR x\n>>>>>>> theirs:f.bdf\nENDFONT\n");
   }
+  {
+    // Glyphs that both sides added at one place stay whole on each side, as pictures do.
+    SCOPED_TRACE("a glyph added differently on both sides");
+    const auto font = [](const std::string& glyphs) {
+      std::string lines = "STARTFONT 2.1\nCHARS " + std::to_string(glyphs.size()) + '\n';
+      for (const char g : glyphs) {
+        lines += std::string("STARTCHAR ") + g + "\nBBX 3 2 0 0\nBITMAP\n" +
+                 (g == 'B'   ? "E0"
+                  : g == 'C' ? "A0"
+                             : "40") +
+                 "\n40\nENDCHAR\n";
+      }
+      return lines + "ENDFONT\n";
+    };
+    put("base", font("AA"));
+    put("ours", font("ABA"));
+    put("theirs", font("ACA"));
+    const run_result merged = run({"merge", path("base"), path("ours"), path("theirs"), "f.bdf"});
+    EXPECT_EQ(merged.err,
+              "bitmaptext: f.bdf: glyph 2 (line 11, STARTCHAR B) has conflicting changes\n");
+    const std::string a = "BBX 3 2 0 0\nBITMAP\n3 2 1 0 0 0 0 0\n.#......\n.#......\nENDCHAR\n";
+    EXPECT_EQ(contents("ours"),
+              "BDF hex upper\nSTARTFONT 2.1\nCHARS 3\nSTARTCHAR A\n" + a +
+                  "<<<<<<< ours:f.bdf\nSTARTCHAR B\nBBX 3 2 0 0\nBITMAP\n3 2 1 0 0 0 0 0\n"
+                  "###.....\n.#......\nENDCHAR\n=======\nSTARTCHAR C\nBBX 3 2 0 0\nBITMAP\n"
+                  "3 2 1 0 0 0 0 0\n#.#.....\n.#......\nENDCHAR\n>>>>>>> theirs:f.bdf\n"
+                  "STARTCHAR A\n" +
+                  a + "ENDFONT\n");
+  }
   // A merge whose write fails part-way, clean or not, is said, and leaves ours and no
   // scratch file.
   for (const font_case* c : {&cases[0], &cases[3]}) {
