@@ -196,23 +196,27 @@ class glyphs_writer {
     std::size_t first = piece.first;
     const std::size_t end = piece.first + piece.count;
     native_lines_ += piece.count;
+    // The sides the piece is of: all of them outside a conflict.
+    const std::size_t from = in_section_ ? at() : 0, to = in_section_ ? at() + 1 : 3;
     if (first == 0) {
       const std::uint32_t id = own_lines_id(p.header);
-      if (in_section_) {
-        current_[at()] = id;
-      } else {
-        current_.fill(id);
+      for (std::size_t s = from; s < to; ++s) {
+        current_[s] = id;
+        rows_left_[s] = p.header.row_count();
       }
       text.append(own(id).before);
       append_header(p.header, text);
       if (counted()) ++result_.glyphs;
       first = 1;
     }
-    name_conflict(current_[in_section_ ? at() : 1]);
+    const std::size_t side = in_section_ ? at() : 1;
+    name_conflict(current_[side]);
     append_rows(file.bytes, p, first - 1, end - 1, text);
-    if (end != 1 + std::size_t{p.header.row_count()}) return;
+    for (std::size_t s = from; s < to; ++s) rows_left_[s] -= end - first;
+    // The glyph ends with the last row its header line announces, whichever side's it is.
+    if (rows_left_[side] != 0) return;
     if (in_section_) {
-      text.append(own(current_[at()]).after);
+      text.append(own(current_[side]).after);
       return;
     }
     // A BDF glyph's ENDCHAR line, which may differ where its header lines conflicted.
@@ -240,6 +244,7 @@ class glyphs_writer {
   merge_side section_ = merge_side::ours;
   std::array<std::string, 3> sections_;     // a conflict's sides, by side, until it closes
   std::array<std::uint32_t, 3> current_{};  // the own lines of the glyph's header, by side
+  std::array<std::size_t, 3> rows_left_{};  // the rows of the glyph still to come, by side
 };
 
 }  // namespace

@@ -250,13 +250,14 @@ class planner {
         pictures_done_ = number;
       } else {
         // Each side's rows fit its own header, not the one the merge would take.
-        open_conflict(number, number);
-        add_pictures({merge_side::ours, picture[1], picture[1] + 1});
-        if (open_base()) add_pictures({merge_side::base, picture[0], picture[0] + 1});
-        separate();
-        add_pictures({merge_side::theirs, picture[2], picture[2] + 1});
-        close_conflict();
+        conflict_whole(picture, number);
       }
+      return;
+    }
+    if (!slots) {
+      // A side that added or took away rows, and rows in conflict: the header the merge
+      // would take fits one side's rows alone, so each side's picture is set whole.
+      conflict_whole(picture, number);
       return;
     }
     bool reported = false;
@@ -292,6 +293,16 @@ class planner {
     }
     // The picture was counted by its header line, wherever that went.
     pictures_done_ = number;
+  }
+
+  // One picture that conflicts as a whole: each side's, with its own header.
+  void conflict_whole(const std::array<std::size_t, 3>& picture, std::uint64_t number) {
+    open_conflict(number, number);
+    add_pictures({merge_side::ours, picture[1], picture[1] + 1});
+    if (open_base()) add_pictures({merge_side::base, picture[0], picture[0] + 1});
+    separate();
+    add_pictures({merge_side::theirs, picture[2], picture[2] + 1});
+    close_conflict();
   }
 
   static stretch taken(const merge_chunk& c) {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Fonts merged glyph by glyph. The input's bytes draw a small PSF2 or BDF font as its text,
 // and two sides that each edit it: a pixel, a glyph's code point or ENCODING, a glyph copied,
-// added or deleted, the font's own data. Each is packed; a merge where two of the three are
-// the same takes the other; swapping ours and theirs changes no clean merge and no count of
-// conflicts; a clean merge is a whole font; a conflict's text holds its markers in order,
+// added or deleted, the font's own data, a BDF glyph's height. Each is packed; a merge where two of
+// the three are the same takes the other; swapping ours and theirs changes no clean merge and no
+// count of conflicts; a clean merge is a whole font; a conflict's text holds its markers in order,
 // each conflict's line one that opens a conflict, and with each conflict resolved as ours,
 // whose glyphs its counts count, it packs into a whole font.
 #include <algorithm>
@@ -68,9 +68,12 @@ glyph glyph_of(drawn& draw, const font& f) {
 void edit(drawn& draw, font& f) {
   for (unsigned edits = draw.below(4); edits > 0; --edits) {
     const std::size_t at = draw.below(static_cast<unsigned>(f.glyphs.size()));
-    switch (draw.below(6)) {
+    std::vector<std::string>& rows = f.glyphs[at].rows;
+    switch (draw.below(7)) {
       case 0:
-        f.glyphs[at].rows[draw.below(f.height)][draw.below(f.width)] ^= '#' ^ '.';
+        if (!rows.empty()) {
+          rows[draw.below(static_cast<unsigned>(rows.size()))][draw.below(f.width)] ^= '#' ^ '.';
+        }
         break;
       case 1:
         f.glyphs[at].code = 32 + draw.below(8);
@@ -84,15 +87,27 @@ void edit(drawn& draw, font& f) {
       case 4:
         if (f.glyphs.size() > 1) f.glyphs.erase(f.glyphs.begin() + static_cast<std::ptrdiff_t>(at));
         break;
-      default:
+      case 5:
         f.own = draw.below(3);
+        break;
+      default:
+        // A BDF glyph's height is its own: a row added or taken away, down to none.
+        if (!f.bdf) break;
+        if (draw.below(2) == 0 && !rows.empty()) {
+          rows.pop_back();
+        } else if (rows.size() < 6) {
+          rows.push_back(row_of(draw, f.width));
+        }
         break;
     }
   }
 }
 
 std::string text_of(const font& f) {
-  const std::string shape = std::to_string(f.width) + ' ' + std::to_string(f.height) + " 1";
+  const auto shape_of = [&](std::size_t height) {
+    return std::to_string(f.width) + ' ' + std::to_string(height) + " 1";
+  };
+  const std::string shape = shape_of(f.height);
   const std::string count = std::to_string(f.glyphs.size());
   std::string text;
   if (f.bdf) {
@@ -104,14 +119,15 @@ std::string text_of(const font& f) {
            " width " + std::to_string(f.width) + '\n';
   }
   for (const glyph& g : f.glyphs) {
+    const std::string own_shape = shape_of(g.rows.size());
     if (f.bdf) {
       text += "STARTCHAR g" + std::to_string(g.code) + "\nENCODING " + std::to_string(g.code) +
               "\nSWIDTH 500 0\nDWIDTH " + std::to_string(f.width) + " 0\nBBX " +
-              shape.substr(0, shape.size() - 2) + " 0 0\nBITMAP\n";
+              own_shape.substr(0, own_shape.size() - 2) + " 0 0\nBITMAP\n";
     } else {
       text += "unicode U+00" + std::to_string(g.code) + '\n';
     }
-    text += shape + " 0 0 0 0 0\n";
+    text += own_shape + " 0 0 0 0 0\n";
     for (const std::string& row : g.rows) text += row + '\n';
     if (f.bdf) text += "ENDCHAR\n";
   }

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -245,6 +246,27 @@ TEST_F(MergeDriver, FontsOfOneKindMergeGlyphByGlyph) {
                   "3 2 1 0 0 0 0 0\n#.#.....\n.#......\nENDCHAR\n>>>>>>> theirs:f.bdf\n"
                   "STARTCHAR A\n" +
                   a + "ENDFONT\n");
+  }
+  {
+    // A glyph merged row by row beside a conflict ends where the header line it takes says:
+    // theirs took its last row away, ours changed another.
+    SCOPED_TRACE("a glyph's rows merged, its height from one side, beside a conflict");
+    const auto font = [](const char* a_rows, const char* b_row) {
+      return "STARTFONT 2.1\nCHARS 2\nSTARTCHAR A\nBBX 3 " +
+             std::to_string(std::strlen(a_rows) / 3) + " 0 0\nBITMAP\n" + a_rows +
+             "ENDCHAR\nSTARTCHAR B\nBBX 3 1 0 0\nBITMAP\n" + b_row + "\nENDCHAR\nENDFONT\n";
+    };
+    put("base", font("40\n80\n20\nA0\n", "00"));
+    put("ours", font("40\nE0\n20\nA0\n", "20"));
+    put("theirs", font("40\n80\n20\n", "80"));
+    const run_result merged = run({"merge", path("base"), path("ours"), path("theirs"), "f.bdf"});
+    EXPECT_EQ(merged.err,
+              "bitmaptext: f.bdf: glyph 2 (line 16, STARTCHAR B) has conflicting changes\n");
+    EXPECT_EQ(contents("ours"),
+              "BDF hex upper\nSTARTFONT 2.1\nCHARS 2\nSTARTCHAR A\nBBX 3 3 0 0\nBITMAP\n"
+              "3 3 1 0 0 0 0 0\n.#......\n###.....\n..#.....\nENDCHAR\nSTARTCHAR B\n"
+              "BBX 3 1 0 0\nBITMAP\n3 1 1 0 0 0 0 0\n<<<<<<< ours:f.bdf\n..#.....\n=======\n"
+              "#.......\n>>>>>>> theirs:f.bdf\nENDCHAR\nENDFONT\n");
   }
   // A merge whose write fails part-way, clean or not, is said, and leaves ours and no
   // scratch file.

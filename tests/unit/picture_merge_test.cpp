@@ -48,6 +48,12 @@ picture with_row_added(picture p, std::size_t row, unsigned byte) {
   return p;
 }
 
+picture with_row_removed(picture p, std::size_t row) {
+  p.body.erase(row, 1);
+  --p.words[1];
+  return p;
+}
+
 using pictures = std::vector<picture>;
 
 std::string packed(const pictures& all) {
@@ -283,6 +289,12 @@ TEST(PictureMerge, ConflictsLeaveEveryPictureAsTextWithMarkersAroundTheLinesInCo
        before + ours_marker + lines_of(with_row_added(g2, 2, 0x11)) + separator +
            lines_of(with_row_added(g2, 12, 0x22)) + theirs_marker +
            text_lines({empty_rows, wide, glyph(3)}),
+       {{3, 3, 35}}},
+      {"a row taken away on one side and changed on the other, whose headers differ",
+       replaced(base, 2, with_row_removed(g2, 4)),
+       replaced(base, 2, theirs_g2),
+       before + ours_marker + lines_of(with_row_removed(g2, 4)) + separator + lines_of(theirs_g2) +
+           theirs_marker + text_lines({empty_rows, wide, glyph(3)}),
        {{3, 3, 35}}},
       {"wide rows changed differently",
        replaced(base, 4, with_row(wide, 71, 0)),
