@@ -151,6 +151,33 @@ const char* side_name(merge_side side) {
   return side == merge_side::ours ? "ours" : side == merge_side::theirs ? "theirs" : "the base";
 }
 
+// The text of a clean merge's glyphs, each glyph's own lines around its picture; or why
+// there is none.
+const char* write_merged_glyphs(const merge_plan& plan, const merge_files& files,
+                                const std::vector<const glyph_text*>& own_lines,
+                                glyphs_text& glyphs) {
+  output_stream packed(most_held);
+  write_packed(plan, files, packed);
+  if (packed.overflowed()) return "the merged font is too large";
+  const auto* merged = reinterpret_cast<const std::uint8_t*>(packed.held());
+  const picture_index merged_index = index_pictures(merged, packed.held_size());
+  header_line_writer header_lines;
+  output_stream picture(most_held);
+  for (const picture_place& p : merged_index.pictures) {
+    const std::uint32_t id = own_lines_id(p.header);
+    if (id >= own_lines.size()) return "a merged glyph lost its own lines";
+    const glyph_shape shape{p.header.words[0], p.header.words[1], p.header.words[2]};
+    picture.clear_held();
+    if (show_glyph(shape, merged + p.body(), picture, header_lines) || picture.overflowed()) {
+      return "the merged font is too large";
+    }
+    glyphs.text.append(own_lines[id]->before).append(picture.held(), picture.held_size());
+    glyphs.text.append(own_lines[id]->after);
+  }
+  glyphs.glyphs = merged_index.pictures.size();
+  return nullptr;
+}
+
 font_merge_result refused(std::string words) {
   font_merge_result result;
   result.what = font_merge_result::outcome::refused;
@@ -206,26 +233,7 @@ font_merge_result merge_fonts(font_kind kind, const merge_input& base, const mer
   const merge_plan plan = plan_merge(files, style);
   glyphs_text glyphs;
   if (plan.conflicts.empty()) {
-    // The merged glyphs' text: each glyph's own lines around its picture.
-    output_stream packed(most_held);
-    write_packed(plan, files, packed);
-    if (packed.overflowed()) return refused("the merged font is too large");
-    const auto* merged = reinterpret_cast<const std::uint8_t*>(packed.held());
-    const picture_index merged_index = index_pictures(merged, packed.held_size());
-    header_line_writer header_lines;
-    output_stream picture(most_held);
-    for (const picture_place& p : merged_index.pictures) {
-      const std::uint32_t id = own_lines_id(p.header);
-      if (id >= own_lines.size()) return refused("a merged glyph lost its own lines");
-      const glyph_shape shape{p.header.words[0], p.header.words[1], p.header.words[2]};
-      picture.clear_held();
-      if (show_glyph(shape, merged + p.body(), picture, header_lines) || picture.overflowed()) {
-        return refused("the merged font is too large");
-      }
-      glyphs.text.append(own_lines[id]->before).append(picture.held(), picture.held_size());
-      glyphs.text.append(own_lines[id]->after);
-    }
-    glyphs.glyphs = merged_index.pictures.size();
+    if (const char* why = write_merged_glyphs(plan, files, own_lines, glyphs)) return refused(why);
   } else {
     glyphs = write_glyphs_text(plan, files, own_lines, labels, style);
   }
