@@ -115,6 +115,13 @@ class numbers {
       narrow_.push_back(static_cast<std::uint32_t>(n));
     }
   }
+  void reserve(std::size_t count) {
+    if (is_wide_) {
+      wide_.reserve(count);
+    } else {
+      narrow_.reserve(count);
+    }
+  }
   // `count` zeros in place of what is held.
   void assign_zeros(std::size_t count) {
     if (is_wide_) {
@@ -130,10 +137,12 @@ class numbers {
   std::vector<std::uint64_t> wide_;
 };
 
-// The distinct headers of a file in the order they first come, each found by a hash of its
-// bytes: a font may have a header for every glyph. Each is kept as where it lies in the
-// file, which is held whole. Open addressing in a table of their indexes from 1 (0: a free
-// slot), kept at most three quarters full.
+// The distinct headers of a file in the order they first come: a font may have a header for
+// every glyph. Each is kept as where it lies in the file, which is held whole. While each new
+// header's bytes sort after those of the one before, as a font's glyphs do in the order of
+// their codes, it is new without a look-up, and no table of them is kept. The first that does
+// not brings a hash table of them all: open addressing in a table of their indexes from 1
+// (0: a free slot), kept at most three quarters full.
 class header_set {
  public:
   header_set(const std::uint8_t* file, std::size_t size)
@@ -148,10 +157,25 @@ class header_set {
   bool is(std::size_t i, std::size_t offset) const {
     return std::memcmp(at(i), file_ + offset, header_bytes) == 0;
   }
+  // The index of the header at this offset when it is header `last` or the one after it (the
+  // first, after the last one): a picture mostly has the header of the one before, or the
+  // next one, as when each glyph has its own or the headers come round again. size() when
+  // it is neither.
+  std::size_t near(std::size_t last, std::size_t offset) const {
+    if (size() == 0) return 0;
+    if (is(last, offset)) return last;
+    const std::size_t next = last + 1 == size() ? 0 : last + 1;
+    return is(next, offset) ? next : size();
+  }
 
   // The index of the header at this offset among the distinct ones, added after them when
   // it is new.
   std::size_t add(std::size_t offset) {
+    if (slots_.size() == 0 &&
+        (size() == 0 || std::memcmp(at(size() - 1), file_ + offset, header_bytes) < 0)) {
+      offsets_.push_back(offset);
+      return size() - 1;
+    }
     if (4 * (size() + 1) > 3 * slots_.size()) grow();
     const std::size_t slot = slot_of(offset);
     if (slots_[slot] != 0) return static_cast<std::size_t>(slots_[slot] - 1);
@@ -161,8 +185,21 @@ class header_set {
   }
   // The index of a header added before.
   std::size_t index_of(std::size_t offset) const {
-    return static_cast<std::size_t>(slots_[slot_of(offset)] - 1);
+    if (slots_.size() != 0) return static_cast<std::size_t>(slots_[slot_of(offset)] - 1);
+    // Sorted by their bytes: found by halving.
+    std::size_t low = 0, high = size() - 1;
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (std::memcmp(at(middle), file_ + offset, header_bytes) < 0) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return low;
   }
+  // Room for this many distinct headers.
+  void reserve(std::size_t count) { offsets_.reserve(count); }
 
  private:
   const std::uint8_t* at(std::size_t i) const {
@@ -182,8 +219,11 @@ class header_set {
     }
     return slot;
   }
+  // Twice the slots, or at first as many as the headers so far need.
   void grow() {
-    bits_ = slots_.size() == 0 ? 4 : bits_ + 1;
+    do {
+      bits_ = bits_ == 0 ? 4 : bits_ + 1;
+    } while (4 * (size() + 1) > 3 * (std::size_t{1} << bits_));
     slots_.assign_zeros(std::size_t{1} << bits_);
     for (std::size_t i = 0; i < size(); ++i) {
       slots_.set(slot_of(static_cast<std::size_t>(offsets_[i])), i + 1);
@@ -191,22 +231,9 @@ class header_set {
   }
 
   const std::uint8_t* file_;
-  numbers offsets_;  // where each distinct header lies in the file
-  numbers slots_;
+  numbers offsets_;    // where each distinct header lies in the file
+  numbers slots_;      // none while the headers come sorted
   unsigned bits_ = 0;  // the table has 2^bits_ slots
-};
-
-// The headers, and each picture's index among them where there is more than one. The
-// indexes are kept in 32 bits, which hold them unless there are more pictures than that;
-// then each is found again.
-struct picture_headers {
-  header_set set;
-  std::vector<std::uint32_t> of_picture;
-
-  std::size_t of(std::uint64_t picture, std::size_t offset) const {
-    return of_picture.empty() ? set.index_of(offset)
-                              : of_picture[static_cast<std::size_t>(picture)];
-  }
 };
 
 picture_shape shape_of(const bitmap_header& header, std::uint64_t width) {
@@ -361,34 +388,27 @@ class source_text {
 
 struct source_plan {
   const pictures_in& pictures;
-  picture_headers headers;
+  header_set headers;
   std::uint64_t total = 0;  // the bytes of all pictures
   std::uint64_t last_offset = 0;
-  bool shared() const { return headers.set.shared(); }
+  bool shared() const { return headers.shared(); }
 };
 
-// The plan of the source, in one pass over the pictures: their distinct headers, each
-// picture's header, and where their bytes start.
+// The plan of the source, in one pass over the pictures: their distinct headers and where
+// their bytes start.
 source_plan plan_source(const pictures_in& pictures, const c_source_options& options) {
-  source_plan plan{pictures, {header_set(pictures.file, pictures.end), {}}};
-  header_set& set = plan.headers.set;
-  std::vector<std::uint32_t>& of_picture = plan.headers.of_picture;
-  const bool kept = pictures.count <= std::numeric_limits<std::uint32_t>::max();
+  source_plan plan{pictures, header_set(pictures.file, pictures.end)};
+  header_set& set = plan.headers;
   picture_sizes sizes(options);
-  std::size_t last = 0, index = 0;
+  std::size_t last = 0;
   each_picture(pictures.file, pictures.end, [&](const picture_place& place) {
-    if (set.size() == 0 || !set.is(last, place.offset)) {
+    last = set.near(last, place.offset);
+    if (last == set.size()) {
+      // Once there are two, room for a header a picture, so that the list never grows by
+      // copies: the room never filled is mostly never touched.
+      if (set.size() == 1) set.reserve(static_cast<std::size_t>(pictures.count));
       last = set.add(place.offset);
-      // The pictures' headers are kept once there is more than one: those before had the
-      // first.
-      if (kept && set.size() == 2 && of_picture.empty()) {
-        of_picture.reserve(static_cast<std::size_t>(pictures.count));
-        of_picture.resize(index, 0);
-      }
     }
-    // At most the count, so within 32 bits.
-    if (!of_picture.empty()) of_picture.push_back(static_cast<std::uint32_t>(last));
-    ++index;
     plan.last_offset = plan.total;
     sizes.shape(place.header);
     plan.total += sizes.size();
@@ -435,9 +455,8 @@ void write_declarations(source_text& s, const c_source_options& options, const s
   s << "#define " << options.name << "_layout \"" << layout_name(options.layout) << "\"\n";
   s.define("_count", plan.pictures.count);
   if (plan.shared()) {
-    const picture_shape shape = plan.headers.set.size() == 0
-                                    ? picture_shape{}
-                                    : shape_of(plan.headers.set[0], options.width);
+    const picture_shape shape =
+        plan.headers.size() == 0 ? picture_shape{} : shape_of(plan.headers[0], options.width);
     s.define("_rows", shape.rows);
     s.define("_row_bytes", shape.row_bytes);
     s.define("_width", shape.width);
@@ -449,7 +468,7 @@ void write_declarations(source_text& s, const c_source_options& options, const s
     s.name("_picture") << " {\n  " << field_type(plan.last_offset)
                        << " offset; /* where its bytes "
                           "start in ";
-    s.name("_bytes") << " */\n  " << field_type(plan.headers.set.size() - 1)
+    s.name("_bytes") << " */\n  " << field_type(plan.headers.size() - 1)
                      << " header; /* its header in ";
     s.name("_headers") << " */\n};\n\n";
   }
@@ -468,8 +487,8 @@ void write_headers(source_text& s, output_stream& out, const source_plan& plan) 
   s << "\nconst unsigned short ";
   s.name("_headers[][8]").attribute() << " = {\n";
   decimal_counter index;
-  for (std::size_t i = 0; i < plan.headers.set.size(); ++i, index.add(1)) {
-    const bitmap_header header = plan.headers.set[i];
+  for (std::size_t i = 0; i < plan.headers.size(); ++i, index.add(1)) {
+    const bitmap_header header = plan.headers[i];
     char* const line = out.reserve(100);
     char* p = text_at(line, "  {");
     for (std::size_t w = 0; w < header_words; ++w) {
@@ -481,7 +500,7 @@ void write_headers(source_text& s, output_stream& out, const source_plan& plan) 
     p = text_at(p, " */\n");
     out.commit(static_cast<std::size_t>(p - line));
   }
-  if (plan.headers.set.size() == 0) {
+  if (plan.headers.size() == 0) {
     s << "  {0, 0, 0, 0, 0, 0, 0, 0} /* no pictures: C has no empty arrays */\n";
   }
   s << "};\n";
@@ -495,15 +514,17 @@ void write_table(source_text& s, output_stream& out, const c_source_options& opt
   decimal_counter offset, index;
   picture_sizes sizes(options);
   std::uint64_t i = 0;
+  std::size_t header = 0;
   plan.pictures.for_each([&](const bitmap_header& words, const std::uint8_t* body) {
     const auto at = static_cast<std::size_t>(body - plan.pictures.file) - header_bytes;
     char* const line = out.reserve(80);  // two numbers of at most 20 digits, and one more
     char* p = text_at(line, "  {");
     p = offset.write(p);
     p = text_at(p, ", ");
+    header = plan.headers.near(header, at);
+    if (header == plan.headers.size()) header = plan.headers.index_of(at);
     // Where each glyph has a header of its own, picture i's is mostly header i, whose text
     // is the picture's index, counted already.
-    const std::size_t header = plan.headers.of(i, at);
     p = header == i++ ? index.write(p) : decimal(p, header);
     p = text_at(p, "}, /* ");
     p = index.write(p);

@@ -338,6 +338,53 @@ TEST(CSource, CommentsNumberEveryPicture) {
   }
 }
 
+// Each distinct header is listed once, in the order it first comes, and each picture names
+// its own, whatever order the headers come in: the orders that carray follows without a
+// look-up, and those it looks up.
+TEST(CSource, EachPictureNamesItsHeaderInAnyOrder) {
+  const auto codes = [](unsigned count, unsigned (*code)(unsigned)) {
+    std::vector<unsigned> all;
+    for (unsigned i = 0; i < count; ++i) all.push_back(code(i));
+    return all;
+  };
+  const std::pair<const char*, std::vector<unsigned>> orders[] = {
+      {"sorted", codes(40, [](unsigned i) { return i; })},
+      {"sorted, in runs", codes(40, [](unsigned i) { return i / 3; })},
+      {"coming round again", codes(40, [](unsigned i) { return i % 7; })},
+      {"two in turn", codes(40, [](unsigned i) { return i % 2; })},
+      {"falling", codes(40, [](unsigned i) { return 40 - i; })},
+      {"sorted, with returns", {0, 1, 0, 2, 3, 0, 4, 4, 5}},
+      {"shuffled", codes(300, [](unsigned i) { return (i * 37) % 101; })},
+      {"sorted, then shuffled, then sorted",
+       codes(300, [](unsigned i) { return i < 50 || i >= 150 ? i : (i * 37) % 101; })},
+  };
+  for (const auto& [order, code_of] : orders) {
+    SCOPED_TRACE(order);
+    std::string file;
+    std::vector<unsigned> distinct;
+    std::string table = "  /* offset, header */\n";
+    for (std::size_t i = 0; i < code_of.size(); ++i) {
+      file += words({8, 1, 1, 0, 0, 0, code_of[i] >> 8, code_of[i] & 0xFF}) + "\x5a";
+      if (std::find(distinct.begin(), distinct.end(), code_of[i]) == distinct.end()) {
+        distinct.push_back(code_of[i]);
+      }
+      const auto header =
+          std::find(distinct.begin(), distinct.end(), code_of[i]) - distinct.begin();
+      table += "  {" + std::to_string(i) + ", " + std::to_string(header) + "}, /* " +
+               std::to_string(i) + " */\n";
+    }
+    std::string headers;
+    for (std::size_t h = 0; h < distinct.size(); ++h) {
+      headers += "  {8, 1, 1, 0, 0, 0, " + std::to_string(distinct[h] >> 8) + ", " +
+                 std::to_string(distinct[h] & 0xFF) + "}, /* " + std::to_string(h) + " */\n";
+    }
+    const std::string source = source_of(file);
+    EXPECT_NE(source.find("glyphs_headers[][8] = {\n" + headers + "};\n"), std::string::npos);
+    EXPECT_NE(source.find("glyphs_pictures[] = {\n" + table + "};\n"), std::string::npos);
+    EXPECT_TRUE(run_converter({"uncarray"}, source).out == file);
+  }
+}
+
 TEST(CSource, EmptyFileIsNoPictures) {
   for (const char* layout : layouts) {
     SCOPED_TRACE(layout);
