@@ -282,17 +282,28 @@ class parser : private source_reading, private c_source::token_grammar {
     }
     return true;
   }
+  // The words between an array's type and its name NAME + suffix, as carray writes an
+  // attribute, and the name.
+  bool attributed_name(std::string_view suffix) {
+    while (current_.is != token::type::end && !is_name(suffix)) {
+      if (is("{") || is("}") || is("#") || is("=") || is(";")) {
+        return refuse_unexpected(want::name, suffix);
+      }
+      advance();
+    }
+    return expect_name(suffix);
+  }
 
   bool headers_declarator() {
-    return expect_words({"const", "unsigned", "short"}) && expect_name("_headers") &&
+    return expect_words({"const", "unsigned", "short"}) && attributed_name("_headers") &&
            expect_words({"[", "]", "[", "8", "]"}) && attribute();
   }
   bool pictures_declarator() {
     return expect_words({"const", "struct"}) && expect_name("_picture") &&
-           expect_name("_pictures") && expect_words({"[", "]"}) && attribute();
+           attributed_name("_pictures") && expect_words({"[", "]"}) && attribute();
   }
   bool bytes_declarator() {
-    return expect_words({"const", "unsigned", "char"}) && expect_name("_bytes") &&
+    return expect_words({"const", "unsigned", "char"}) && attributed_name("_bytes") &&
            expect_words({"[", "]"}) && attribute();
   }
 

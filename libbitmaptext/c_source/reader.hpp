@@ -2,9 +2,10 @@
 // The C source of a file of pictures (writer.hpp), hand-edited or not, read back into the
 // exact file. What it reads is the include guard, the layout's name, the count, the shape's
 // numbers, the table of pictures, the header words and the bytes, with any #include lines
-// and any words after a declarator (an attribute, such as PROGMEM); comments are skipped,
-// so a drawing beside the bytes is never read. Numbers may be decimal, hexadecimal or
-// octal, with any of C's integer suffixes, and every list may end with a comma. Anything
+// and any words between an array's type and its name or after its declarator (an
+// attribute, such as PROGMEM or __code); comments are skipped, so a drawing beside the
+// bytes is never read. Numbers may be decimal, hexadecimal or octal, with any of C's
+// integer suffixes, and every list may end with a comma. Anything
 // else is refused with its line, a line that ends in a backslash too (C joins it to the
 // next), and so is a source whose parts disagree: a shape that is not its header's, an
 // offset that is not where the picture before it ends, a count that is not the table's,

@@ -356,6 +356,11 @@ std::string guard_of(std::string_view name) {
   return guard + "_CARRAY_H";
 }
 
+// The table's type.
+std::string picture_type(const c_source_options& options) {
+  return "const struct " + std::string(options.name) + "_picture";
+}
+
 // Writes the source's text, its names made from the options' name.
 class source_text {
  public:
@@ -372,10 +377,13 @@ class source_text {
   }
   // NAME and a suffix.
   source_text& name(std::string_view suffix) { return *this << options_.name << suffix; }
-  // The attribute words after a declarator.
-  source_text& attribute() {
-    if (!options_.attribute.empty()) *this << " " << options_.attribute;
-    return *this;
+  // An array's type, the attribute words, and its name NAME and a suffix: the words stand
+  // among the declaration's specifiers, where GCC's attributes (PROGMEM), and the named
+  // address spaces that only go there (avr-gcc's __flash, SDCC's __code), are taken.
+  source_text& declarator(std::string_view type, std::string_view suffix) {
+    *this << type << " ";
+    if (!options_.attribute.empty()) *this << options_.attribute << " ";
+    return name(suffix);
   }
   source_text& define(std::string_view suffix, std::uint64_t n) {
     return *this << "#define " << options_.name << suffix << " " << n << "\n";
@@ -472,20 +480,19 @@ void write_declarations(source_text& s, const c_source_options& options, const s
                      << " header; /* its header in ";
     s.name("_headers") << " */\n};\n\n";
   }
-  s << "extern const unsigned short ";
-  s.name("_headers[][8]").attribute() << ";\n";
+  s << "extern ";
+  s.declarator("const unsigned short", "_headers[][8]") << ";\n";
   if (!plan.shared()) {
-    s << "extern const struct ";
-    s.name("_picture ");
-    s.name("_pictures[]").attribute() << ";\n";
+    s << "extern ";
+    s.declarator(picture_type(options), "_pictures[]") << ";\n";
   }
-  s << "extern const unsigned char ";
-  s.name("_bytes[]").attribute() << ";\n\n#endif\n";
+  s << "extern ";
+  s.declarator("const unsigned char", "_bytes[]") << ";\n\n#endif\n";
 }
 
 void write_headers(source_text& s, output_stream& out, const source_plan& plan) {
-  s << "\nconst unsigned short ";
-  s.name("_headers[][8]").attribute() << " = {\n";
+  s << "\n";
+  s.declarator("const unsigned short", "_headers[][8]") << " = {\n";
   decimal_counter index;
   for (std::size_t i = 0; i < plan.headers.size(); ++i, index.add(1)) {
     const bitmap_header header = plan.headers[i];
@@ -508,9 +515,8 @@ void write_headers(source_text& s, output_stream& out, const source_plan& plan) 
 
 void write_table(source_text& s, output_stream& out, const c_source_options& options,
                  const source_plan& plan) {
-  s << "\nconst struct ";
-  s.name("_picture ");
-  s.name("_pictures[]").attribute() << " = {\n  /* offset, header */\n";
+  s << "\n";
+  s.declarator(picture_type(options), "_pictures[]") << " = {\n  /* offset, header */\n";
   decimal_counter offset, index;
   picture_sizes sizes(options);
   std::uint64_t i = 0;
@@ -661,8 +667,8 @@ void write_picture(output_stream& out, const decimal_counter& index, const pictu
 
 void write_bytes(source_text& s, output_stream& out, const c_source_options& options,
                  const source_plan& plan) {
-  s << "\nconst unsigned char ";
-  s.name("_bytes[]").attribute() << " = {\n";
+  s << "\n";
+  s.declarator("const unsigned char", "_bytes[]") << " = {\n";
   if (plan.total == 0) s << "  0 /* no bytes: C has no empty arrays */\n";
   std::vector<std::uint8_t> scratch;
   decimal_counter offset, index;

@@ -28,7 +28,7 @@ bool is_c_identifier(std::string_view name);
 // A file's name made a C identifier: its last component, every other character than a
 // letter, a digit or '_' made '_', and "pictures_" before a leading digit.
 std::string c_identifier_from(std::string_view file_name);
-// Whether words can stand after every declarator and be read back: printable characters,
+// Whether words can stand before every array's name and be read back: printable characters,
 // no ';', '=', '{', '}', '#' or '\', no comment, and strings closed.
 bool is_c_attribute(std::string_view words);
 // Whether a header can follow #include: "<name>" or "\"name\"", printable, on one line.
@@ -36,9 +36,9 @@ bool is_c_header_name(std::string_view header);
 
 struct c_source_options {
   byte_layout layout = byte_layout::rows;
-  std::string_view name = "pictures";  // a C identifier: the names are NAME_bytes and so on
-  bool header = false;                 // the declarations alone
-  std::string_view attribute;          // after the declarator of every array, when not empty
+  std::string_view name = "pictures";          // a C identifier: the names are NAME_bytes and so on
+  bool header = false;                         // the declarations alone
+  std::string_view attribute;                  // before every array's name, when not empty
   std::span<const std::string_view> includes;  // headers to #include, with their <> or ""
   std::uint64_t width = 0;  // every picture's pixels a row, 1 to 8 x row bytes; 0: 8 x row bytes
   io_options io{};          // the read and write sizes, and write(2)

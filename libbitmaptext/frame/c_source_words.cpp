@@ -144,7 +144,8 @@ outcome written_outcome(const c_source_written& written, std::uint64_t width) {
 }
 
 std::string attribute_words(std::string_view words) {
-  return "--attribute=" + quoted(words) + " is not words that can follow a declarator on one line";
+  return "--attribute=" + quoted(words) +
+         " is not words that can stand before a declarator on one line";
 }
 
 std::string include_words(std::string_view header) {

@@ -30,7 +30,7 @@ constexpr verb_option carray_options[] = {
     layout_option,
     {"--name=", "IDENT", "the start of the source's names; the file's name without it"},
     {"--header", nullptr, "the declarations alone: the header of the source without it"},
-    {"--attribute=", "WORDS", "after the declarator of every array, such as PROGMEM"},
+    {"--attribute=", "WORDS", "before every array's name, such as PROGMEM or __code"},
     {"--include=", "HEADER", "#include HEADER, given with its <> or \"\""},
     {"--width=", "N", "every picture N pixels wide, N columns in the column layouts"},
 };

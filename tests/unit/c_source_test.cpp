@@ -159,18 +159,18 @@ TEST(CSource, PicturesOfOneHeaderAreConstantsAndBytesWithAHeaderForThem) {
       "#define glyphs_width 5\n"
       "#define glyphs_picture_bytes 5\n"
       "\n"
-      "extern const unsigned short glyphs_headers[][8] PROGMEM;\n"
-      "extern const unsigned char glyphs_bytes[] PROGMEM;\n"
+      "extern const unsigned short PROGMEM glyphs_headers[][8];\n"
+      "extern const unsigned char PROGMEM glyphs_bytes[];\n"
       "\n"
       "#endif\n";
   EXPECT_EQ(from_guard(source).substr(0, declarations.size()), declarations);
   // Picture 1: ##### / ...#. / #...#, a column a byte, the top row in bit 0; the lines
   // after its last row without a drawing.
-  EXPECT_NE(source.find("const unsigned short glyphs_headers[][8] PROGMEM = {\n"
+  EXPECT_NE(source.find("const unsigned short PROGMEM glyphs_headers[][8] = {\n"
                         "  {8, 3, 1, 0, 0, 0, 0, 7}, /* 0 */\n"
                         "};\n"),
             std::string::npos);
-  EXPECT_NE(source.find("const unsigned char glyphs_bytes[] PROGMEM = {\n"), std::string::npos);
+  EXPECT_NE(source.find("const unsigned char PROGMEM glyphs_bytes[] = {\n"), std::string::npos);
   EXPECT_NE(source.find("  /* 1: 3 rows of 1 byte, from byte 5 */\n"
                         "  0x05, /* ##### */\n"
                         "  0x01, /* ...#. */\n"
@@ -433,6 +433,10 @@ TEST(CSource, ReadsHandEditedSources) {
        "#include <avr/pgmspace.h>\n#define glyphs_count", 0, 0},
       {"an attribute added by hand", source, "glyphs_bytes[] = {",
        "glyphs_bytes[] __attribute__((aligned(4))) = {", 0, 0},
+      {"an address space added by hand before the name", source, "char glyphs_bytes[] = {",
+       "char __code glyphs_bytes[] = {", 0, 0},
+      {"words before the name and after the declarator", source, "short glyphs_headers[][8] = {",
+       "short __attribute__((aligned(2))) glyphs_headers[][8] PROGMEM = {", 0, 0},
       {"wider fields", source, "unsigned char offset;", "unsigned long offset;", 0, 0},
       {"a drawing edited out of step", source, "/* ##...... */", "/* a * b / c\n */", 0, 0},
       {"no comma after the last byte", source, "0x34, /* ...#..#...##.#.. */", "0x34 /* */", 0, 0},
@@ -774,13 +778,13 @@ TEST(CSource, RefusesBadOptions) {
       {{"uncarray", "--layout="},
        "bitmaptext: no layout is named \"\" (rows, rows-lsb, pages, columns or columns-lsb)\n"},
       {{"carray", "--attribute=x = 1"},
-       "bitmaptext: --attribute=\"x = 1\" is not words that can follow a declarator on one "
+       "bitmaptext: --attribute=\"x = 1\" is not words that can stand before a declarator on one "
        "line\n"},
       {{"carray", "--attribute=__attribute__((section(\".x"},
        "bitmaptext: --attribute=\"__attribute__((section(\\x22.x\" is not words that can "
-       "follow a declarator on one line\n"},
+       "stand before a declarator on one line\n"},
       {{"carray", "--attribute=/* no */"},
-       "bitmaptext: --attribute=\"/* no */\" is not words that can follow a declarator on "
+       "bitmaptext: --attribute=\"/* no */\" is not words that can stand before a declarator on "
        "one line\n"},
       {{"carray", "--include=stdio.h"},
        "bitmaptext: --include=\"stdio.h\" is not a header's name in <> or \"\"\n"},
