@@ -283,10 +283,11 @@ class parser : private source_reading, private c_source::token_grammar {
     return true;
   }
   // The words between an array's type and its name NAME + suffix, as carray writes an
-  // attribute, and the name.
+  // attribute, and the name; a word with the suffix but another NAME is the name mistyped.
   bool attributed_name(std::string_view suffix) {
     while (current_.is != token::type::end && !is_name(suffix)) {
-      if (is("{") || is("}") || is("#") || is("=") || is(";")) {
+      const bool other_name = current_.is == token::type::word && current_.text.ends_with(suffix);
+      if (other_name || is("{") || is("}") || is("#") || is("=") || is(";")) {
         return refuse_unexpected(want::name, suffix);
       }
       advance();

@@ -581,6 +581,18 @@ TEST(CSource, RefusesSourcesNamingTheLine) {
        {},
        count + ": expected a name ending in \"_count\", begun as the others are, found "
                "\"fonts_count\""},
+      {"an array's name mistyped, after an attribute",
+       edited(source, "const unsigned char glyphs_bytes[] = {",
+              "const unsigned char __code glyph_bytes[] = {"),
+       {},
+       line_of(source, "const unsigned char glyphs_bytes[] = {") +
+           ": expected a name ending in \"_bytes\", begun as the others are, found "
+           "\"glyph_bytes\""},
+      {"words where an array's name should be",
+       edited(source, "const unsigned char glyphs_bytes[] = {", "const unsigned char glyphs[] = {"),
+       {},
+       line_of(source, "const unsigned char glyphs_bytes[] = {") +
+           ": expected a name ending in \"_bytes\", begun as the others are, found \"=\""},
       {"a layout unknown",
        edited(source, "_layout \"rows\"", "_layout \"diagonal\""),
        {},
