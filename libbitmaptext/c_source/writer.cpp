@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "conversion/buffer_sizes.hpp"
@@ -137,6 +138,17 @@ class numbers {
   std::vector<std::uint64_t> wide_;
 };
 
+// A header's 16 bytes as two numbers, the first byte highest: they sort as the bytes do,
+// without a call to compare them.
+std::pair<std::uint64_t, std::uint64_t> sort_key(const std::uint8_t* header) {
+  const auto big_endian = [](const std::uint8_t* bytes) {
+    std::uint64_t n = 0;
+    for (std::size_t i = 0; i < 8; ++i) n = n << 8 | bytes[i];
+    return n;
+  };
+  return {big_endian(header), big_endian(header + 8)};
+}
+
 // The distinct headers of a file in the order they first come: a font may have a header for
 // every glyph. Each is kept as where it lies in the file, which is held whole. While each new
 // header's bytes sort after those of the one before, as a font's glyphs do in the order of
@@ -157,6 +169,10 @@ class header_set {
   bool is(std::size_t i, std::size_t offset) const {
     return std::memcmp(at(i), file_ + offset, header_bytes) == 0;
   }
+  // Whether header i's bytes sort before those at this offset, as memcmp sorts them.
+  bool before(std::size_t i, std::size_t offset) const {
+    return sort_key(at(i)) < sort_key(file_ + offset);
+  }
   // The index of the header at this offset when it is header `last` or the one after it (the
   // first, after the last one): a picture mostly has the header of the one before, or the
   // next one, as when each glyph has its own or the headers come round again. size() when
@@ -171,8 +187,7 @@ class header_set {
   // The index of the header at this offset among the distinct ones, added after them when
   // it is new.
   std::size_t add(std::size_t offset) {
-    if (slots_.size() == 0 &&
-        (size() == 0 || std::memcmp(at(size() - 1), file_ + offset, header_bytes) < 0)) {
+    if (slots_.size() == 0 && (size() == 0 || before(size() - 1, offset))) {
       offsets_.push_back(offset);
       return size() - 1;
     }
@@ -190,7 +205,7 @@ class header_set {
     std::size_t low = 0, high = size() - 1;
     while (low < high) {
       const std::size_t middle = low + (high - low) / 2;
-      if (std::memcmp(at(middle), file_ + offset, header_bytes) < 0) {
+      if (before(middle, offset)) {
         low = middle + 1;
       } else {
         high = middle;
@@ -319,6 +334,11 @@ char* decimal(char* p, std::uint64_t n) {
 class decimal_counter {
  public:
   void add(std::uint64_t n) {
+    // Mostly the next index, which carries nothing past the units nine times in ten.
+    if (const auto units = static_cast<unsigned>(text_[last] - '0'); n < 10 && units + n < 10) {
+      text_[last] = static_cast<char>('0' + units + n);
+      return;
+    }
     std::size_t at = last;
     for (unsigned carry = 0; n > 0 || carry > 0; n /= 10) {
       const unsigned old = at >= first_ ? static_cast<unsigned>(text_[at] - '0') : 0;
