@@ -173,16 +173,8 @@ class header_set {
   bool before(std::size_t i, std::size_t offset) const {
     return sort_key(at(i)) < sort_key(file_ + offset);
   }
-  // The index of the header at this offset when it is header `last` or the one after it (the
-  // first, after the last one): a picture mostly has the header of the one before, or the
-  // next one, as when each glyph has its own or the headers come round again. size() when
-  // it is neither.
-  std::size_t near(std::size_t last, std::size_t offset) const {
-    if (size() == 0) return 0;
-    if (is(last, offset)) return last;
-    const std::size_t next = last + 1 == size() ? 0 : last + 1;
-    return is(next, offset) ? next : size();
-  }
+  // Whether a hash table of them is kept: once they did not come sorted.
+  bool hashed() const { return slots_.size() != 0; }
 
   // The index of the header at this offset among the distinct ones, added after them when
   // it is new.
@@ -197,21 +189,6 @@ class header_set {
     offsets_.push_back(offset);
     slots_.set(slot, size());
     return size() - 1;
-  }
-  // The index of a header added before.
-  std::size_t index_of(std::size_t offset) const {
-    if (slots_.size() != 0) return static_cast<std::size_t>(slots_[slot_of(offset)] - 1);
-    // Sorted by their bytes: found by halving.
-    std::size_t low = 0, high = size() - 1;
-    while (low < high) {
-      const std::size_t middle = low + (high - low) / 2;
-      if (before(middle, offset)) {
-        low = middle + 1;
-      } else {
-        high = middle;
-      }
-    }
-    return low;
   }
   // Room for this many distinct headers.
   void reserve(std::size_t count) { offsets_.reserve(count); }
@@ -414,29 +391,94 @@ class source_text {
   const c_source_options& options_;
 };
 
+// How each picture's header follows the last picture's, two bits a picture: the table
+// finds each again from them without a search. A font's glyphs mostly have the header of
+// the one before, the next one, or one of their own.
+class header_steps {
+ public:
+  enum step : unsigned {
+    same,    // as the last picture's
+    next,    // the one after it among those that came before (the first, after the last)
+    first,   // a header that first comes here
+    repeat,  // another that came before: the next in the list of repeats
+  };
+
+  // The steps of a file whose first `before` pictures have the first header, with room for
+  // `count` in all.
+  void start(std::uint64_t before, std::uint64_t count) {
+    bytes_.reserve(static_cast<std::size_t>((count + 3) / 4));
+    bytes_.assign(static_cast<std::size_t>((before + 3) / 4), 0);
+    bytes_[0] = first;
+    count_ = before;
+  }
+  bool empty() const { return count_ == 0; }
+  void push_back(step s) {
+    if (count_ % 4 == 0) bytes_.push_back(0);
+    bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | s << (2 * (count_ % 4)));
+    ++count_;
+  }
+  step operator[](std::uint64_t i) const {
+    return static_cast<step>(bytes_[static_cast<std::size_t>(i / 4)] >> (2 * (i % 4)) & 3);
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::uint64_t count_ = 0;
+};
+
+// The header after `last` among the first `count` of them, the first after the last.
+std::size_t next_header(std::size_t last, std::size_t count) {
+  return last + 1 >= count ? 0 : last + 1;
+}
+
 struct source_plan {
   const pictures_in& pictures;
   header_set headers;
+  header_steps steps;       // kept once there are two headers
+  numbers repeats;          // the repeats' headers, in the order of their pictures
   std::uint64_t total = 0;  // the bytes of all pictures
   std::uint64_t last_offset = 0;
   bool shared() const { return headers.shared(); }
 };
 
-// The plan of the source, in one pass over the pictures: their distinct headers and where
-// their bytes start.
+// The plan of the source, in one pass over the pictures: their distinct headers, the
+// headers that come again out of turn, and where the pictures' bytes start.
 source_plan plan_source(const pictures_in& pictures, const c_source_options& options) {
-  source_plan plan{pictures, header_set(pictures.file, pictures.end)};
+  const bool wide = pictures.end > std::numeric_limits<std::uint32_t>::max();
+  source_plan plan{pictures, header_set(pictures.file, pictures.end), {}, numbers(wide)};
   header_set& set = plan.headers;
   picture_sizes sizes(options);
   std::size_t last = 0;
+  std::uint64_t index = 0;
   each_picture(pictures.file, pictures.end, [&](const picture_place& place) {
-    last = set.near(last, place.offset);
-    if (last == set.size()) {
-      // Once there are two, room for a header a picture, so that the list never grows by
-      // copies: the room never filled is mostly never touched.
-      if (set.size() == 1) set.reserve(static_cast<std::size_t>(pictures.count));
-      last = set.add(place.offset);
+    const std::size_t known = set.size(), next = next_header(last, known);
+    std::size_t header = last;
+    if (known == 0 || !set.is(last, place.offset)) {
+      // The next is tried only while there is no table: with one, a look-up costs as much.
+      header =
+          !set.hashed() && known != 0 && set.is(next, place.offset) ? next : set.add(place.offset);
+      if (set.size() == 2 && plan.steps.empty()) {
+        // Room for a header a picture, so that the lists never grow by copies: the room
+        // never filled is mostly never touched.
+        set.reserve(static_cast<std::size_t>(pictures.count));
+        plan.steps.start(index, pictures.count);
+      }
     }
+    if (!plan.steps.empty()) {
+      const header_steps::step step = header == known  ? header_steps::first
+                                      : header == last ? header_steps::same
+                                      : header == next ? header_steps::next
+                                                       : header_steps::repeat;
+      if (step == header_steps::repeat) {
+        if (plan.repeats.size() == 0) {
+          plan.repeats.reserve(static_cast<std::size_t>(pictures.count - index));
+        }
+        plan.repeats.push_back(header);
+      }
+      plan.steps.push_back(step);
+    }
+    last = header;
+    ++index;
     plan.last_offset = plan.total;
     sizes.shape(place.header);
     plan.total += sizes.size();
@@ -540,15 +582,26 @@ void write_table(source_text& s, output_stream& out, const c_source_options& opt
   decimal_counter offset, index;
   picture_sizes sizes(options);
   std::uint64_t i = 0;
-  std::size_t header = 0;
-  plan.pictures.for_each([&](const bitmap_header& words, const std::uint8_t* body) {
-    const auto at = static_cast<std::size_t>(body - plan.pictures.file) - header_bytes;
+  std::size_t header = 0, known = 0, repeat = 0;  // as the plan had them
+  plan.pictures.for_each([&](const bitmap_header& words, const std::uint8_t*) {
     char* const line = out.reserve(80);  // two numbers of at most 20 digits, and one more
     char* p = text_at(line, "  {");
     p = offset.write(p);
     p = text_at(p, ", ");
-    header = plan.headers.near(header, at);
-    if (header == plan.headers.size()) header = plan.headers.index_of(at);
+    // The picture's header from the last one's, by the step the plan found.
+    switch (plan.steps[i]) {
+      case header_steps::same:
+        break;
+      case header_steps::next:
+        header = next_header(header, known);
+        break;
+      case header_steps::first:
+        header = known++;
+        break;
+      case header_steps::repeat:
+        header = static_cast<std::size_t>(plan.repeats[repeat++]);
+        break;
+    }
     // Where each glyph has a header of its own, picture i's is mostly header i, whose text
     // is the picture's index, counted already.
     p = header == i++ ? index.write(p) : decimal(p, header);
