@@ -79,16 +79,9 @@ class parser : private token_grammar {
     std::uint64_t rows = 0, row_bytes = 0, offset = 0;
     bitmap_header header;
     if (!(expect("{") && number(65535, rows) && expect(",") && number(65535, row_bytes) &&
-          expect(",") && number(any_number, offset) && expect(",") && expect("{"))) {
+          expect(",") && number(any_number, offset) && expect(",") && braced_header(header))) {
       return false;
     }
-    for (std::size_t w = 0; w < header_words; ++w) {
-      std::uint64_t word = 0;
-      if ((w != 0 && !expect(",")) || !number(65535, word)) return false;
-      header.words[w] = static_cast<std::uint16_t>(word);
-    }
-    if (is(",")) advance();
-    if (!expect("}")) return false;
     if (is(",")) advance();
     if (!expect("}")) return false;
 

@@ -325,15 +325,7 @@ class parser : private source_reading, private c_source::token_grammar {
   bool header_entry() {
     bitmap_header header;
     const std::uint64_t line = current_.line;
-    if (!expect("{")) return false;
-    for (std::size_t w = 0; w < header_words; ++w) {
-      std::uint64_t word = 0;
-      if ((w != 0 && !expect(",")) || !number(65535, word)) return false;
-      header.words[w] = static_cast<std::uint16_t>(word);
-    }
-    if (is(",")) advance();
-    if (!expect("}")) return false;
-    return add_header(header, line);
+    return braced_header(header) && add_header(header, line);
   }
   // An entry as carray writes it, straight from the text.
   taken fast_header_entry() {

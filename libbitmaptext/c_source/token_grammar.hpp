@@ -15,6 +15,7 @@
 
 #include "c_source/lexer.hpp"
 #include "c_source/reader.hpp"
+#include "format/bitmap_header.hpp"
 #include "pixels/layouts.hpp"
 
 namespace bitmaptext::c_source {
@@ -107,6 +108,18 @@ class token_grammar {
     value = got.value;
     advance();
     return true;
+  }
+
+  // A header's eight words in braces, "{ W0, ..., W7 }", a comma allowed after the last.
+  bool braced_header(bitmap_header& header) {
+    if (!expect("{")) return false;
+    for (std::size_t w = 0; w < header_words; ++w) {
+      std::uint64_t word = 0;
+      if ((w != 0 && !expect(",")) || !number(65535, word)) return false;
+      header.words[w] = static_cast<std::uint16_t>(word);
+    }
+    if (is(",")) advance();
+    return expect("}");
   }
 
   // The layout that the current token, a string, names, held to the one asked for if any.
