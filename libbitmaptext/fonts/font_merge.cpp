@@ -30,11 +30,6 @@ struct font_text {
   std::vector<glyph_text> glyphs;
 };
 
-std::string_view line_at(std::string_view text, std::size_t at) {
-  const std::size_t end = text.find('\n', at);
-  return text.substr(at, end == std::string_view::npos ? end : end + 1 - at);
-}
-
 // The first word of a line, without its newline.
 std::string_view word_of(std::string_view line) {
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
@@ -142,11 +137,6 @@ std::string with_count(font_kind kind, std::string_view prefix, std::uint64_t co
   return lines;
 }
 
-void write_words(std::uint32_t id, std::uint8_t* header) {
-  write_word(static_cast<std::uint16_t>(id >> 16), header + 6);
-  write_word(static_cast<std::uint16_t>(id & 0xffff), header + 8);
-}
-
 const char* side_name(merge_side side) {
   return side == merge_side::ours ? "ours" : side == merge_side::theirs ? "theirs" : "the base";
 }
@@ -225,9 +215,8 @@ font_merge_result merge_fonts(font_kind kind, const merge_input& base, const mer
       key.append(glyph.before).append(glyph.after);
       const auto [found, added] = ids.try_emplace(std::move(key), own_lines.size());
       if (added) own_lines.push_back(&glyph);
-      write_words(found->second, bytes + indexes[s].pictures[g].offset);
+      number_own_lines(found->second, indexes[s].pictures[g], bytes);
     }
-    indexes[s] = index_pictures(bytes, natives[s].size());
     files[s] = {bytes, indexes[s].pictures};
   }
   const merge_plan plan = plan_merge(files, style);

@@ -10,11 +10,6 @@
 namespace bitmaptext {
 namespace {
 
-std::string_view line_at(std::string_view text, std::size_t at) {
-  const std::size_t end = text.find('\n', at);
-  return text.substr(at, end == std::string_view::npos ? end : end + 1 - at);
-}
-
 std::vector<std::string_view> lines_of(std::string_view text) {
   std::vector<std::string_view> lines;
   for (std::size_t at = 0; at < text.size(); at += lines.back().size()) {
@@ -249,6 +244,11 @@ class glyphs_writer {
 
 }  // namespace
 
+std::string_view line_at(std::string_view text, std::size_t at) {
+  const std::size_t end = text.find('\n', at);
+  return text.substr(at, end == std::string_view::npos ? end : end + 1 - at);
+}
+
 std::string_view naming_line(const glyph_text& glyph) {
   for (std::size_t at = 0; at < glyph.before.size();) {
     const std::string_view line = line_at(glyph.before, at);
@@ -261,6 +261,13 @@ std::string_view naming_line(const glyph_text& glyph) {
 
 std::uint32_t own_lines_id(const bitmap_header& header) {
   return std::uint32_t{header.words[3]} << 16 | header.words[4];
+}
+
+void number_own_lines(std::uint32_t id, picture_place& place, std::uint8_t* bytes) {
+  place.header.words[3] = static_cast<std::uint16_t>(id >> 16);
+  place.header.words[4] = static_cast<std::uint16_t>(id & 0xffff);
+  write_word(place.header.words[3], bytes + place.offset + 6);
+  write_word(place.header.words[4], bytes + place.offset + 8);
 }
 
 glyphs_text write_glyphs_text(const merge_plan& plan, const merge_files& files,

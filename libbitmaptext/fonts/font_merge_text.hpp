@@ -19,6 +19,9 @@ struct glyph_text {
   std::string_view before, picture, after;
 };
 
+// The line of a text that starts at `at`, with its newline.
+std::string_view line_at(std::string_view text, std::size_t at);
+
 // The line that names a glyph to a designer: its unicode or STARTCHAR line, or none.
 std::string_view naming_line(const glyph_text& glyph);
 
@@ -48,7 +51,9 @@ glyphs_text write_glyphs_text(const merge_plan& plan, const merge_files& files,
 std::uint64_t write_own_lines(std::string_view base, std::string_view ours, std::string_view theirs,
                               const merge_labels& labels, conflict_style style, std::string& text);
 
-// The number of a glyph's own lines, as header words 3 and 4 of its picture hold it.
+// The number of a glyph's own lines, as header words 3 and 4 of its picture hold it; and
+// that number put there, in the file's bytes and in the picture's place.
 std::uint32_t own_lines_id(const bitmap_header& header);
+void number_own_lines(std::uint32_t id, picture_place& place, std::uint8_t* bytes);
 
 }  // namespace bitmaptext
